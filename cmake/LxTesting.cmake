@@ -1,0 +1,33 @@
+# lx_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI])
+# One CTest test per program. In the cross build the program runs under Wine
+# (the toolchain's emulator) in the build tree's own prefix; GUI programs need
+# an X display, which scripts/test provides with xvfb-run.
+function(lx_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_SOURCES MATCHES "main\\.cpp")
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  if(WIN32)
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED wine_prefix
+      ENVIRONMENT "WINEPREFIX=${LX_WINEPREFIX};WINEDEBUG=-all"
+      TIMEOUT 600)
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  endif()
+endfunction()
+
+if(WIN32)
+  set(LX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of this build tree")
+  # Creating a prefix takes ~15 s and must not race between test programs;
+  # a persistent wineserver makes each later start cost a fraction of a second.
+  add_test(NAME wine_prefix_up COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix up)
+  add_test(NAME wine_prefix_down COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix down)
+  set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine_prefix
+    ENVIRONMENT "WINEPREFIX=${LX_WINEPREFIX};WINEDEBUG=-all" TIMEOUT 300)
+  set_tests_properties(wine_prefix_down PROPERTIES FIXTURES_CLEANUP wine_prefix
+    ENVIRONMENT "WINEPREFIX=${LX_WINEPREFIX};WINEDEBUG=-all")
+endif()
