@@ -90,6 +90,39 @@ TEST(Network, EarlyChannelsUseTheirOwnTapRows) {
     EXPECT_GT(out[2 * 881 + 1], 0.0f);
 }
 
+// Until the second tap arrives, the left early output is one group's
+// low-pass response through the two peaking sections in cascade.
+TEST(Network, EarlyGroupThroughTheEqualiser) {
+    ReverbParams p = preset(0);
+    p.mixPercent = 100;
+    p.lateLevelDb = -1000;
+    ReverbEngine* raw = nullptr;
+    const std::vector<float> out = impulseResponse(p, 1024, &raw);
+    std::unique_ptr<ReverbEngine> e(raw);
+    const ReverbCoefficients& c = e->coefficients();
+    const double scale = double(c.outGain) * c.wet * c.earlyGain;
+    // Tap slot 3 (time 0) arrives at 661, slot 0 (time 60) at 793.
+    const double pole = c.groupPole[0][1].pole;
+    double x[2][3] = {}, y[2][3] = {};  // per section: current, previous, before that
+    double group = 0;
+    for (int j = 661; j < 793; ++j) {
+        group = (j == 661 ? double(c.tapGain[0][3]) : 0.0) + pole * group;
+        double input = static_cast<float>(group);
+        for (int s = 0; s < 2; ++s) {
+            const PeakingSection& q = c.equaliser[0][s];
+            x[s][2] = x[s][1];
+            x[s][1] = x[s][0];
+            x[s][0] = input;
+            y[s][2] = y[s][1];
+            y[s][1] = y[s][0];
+            y[s][0] = q.b0 * x[s][0] + q.b1 * x[s][1] + q.b2 * x[s][2] + q.a1 * y[s][1] + q.a2 * y[s][2];
+            input = y[s][0];
+        }
+        const double expected = scale * input;
+        ASSERT_NEAR(expected, out[2 * j], std::fabs(expected) * 1e-5 + 1e-12) << j;
+    }
+}
+
 // With one output channel only the left network runs; it computes exactly
 // what the left channel of a stereo output gets.
 TEST(Network, MonoOutputIsTheLeftChannel) {

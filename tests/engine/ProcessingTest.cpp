@@ -56,6 +56,44 @@ TEST(Processing, LongCallsRunInChunksOf1024) {
     }
 }
 
+// Chunk boundaries show only where states are flushed; in a decaying silence
+// the states hover at the flush threshold, so a wrong chunk size shows there.
+TEST(Processing, ChunksOfSilence) {
+    Noise noise;
+    const std::vector<float> burst = noise.floats(2 * 4410);
+    EnginePtr one = engine(2, 2, preset(1)), pieces = engine(2, 2, preset(1));
+    std::vector<float> a(2 * 4410), b(2 * 2500);
+    for (ReverbEngine* e : {one.get(), pieces.get()}) {
+        e->processFloat(burst.data(), 4410, a.data());
+        for (int call = 0; call < 200; ++call) e->processFloat(nullptr, 1024, a.data());
+    }
+    one->processFloat(nullptr, 2500, a.data());
+    int done = 0;
+    for (int n : {1024, 0, 1024, 0, 452}) {
+        pieces->processFloat(nullptr, n, b.data() + 2 * done);
+        done += n;
+    }
+    for (int j = 0; j < 2 * 2500; ++j) ASSERT_EQ(a[j], b[j]) << j;
+}
+
+// The offset changes sign from call to call: from a silent start, a call with
+// an even count gives exactly the negated output of one with an odd count.
+TEST(Processing, OffsetAlternatesWithTheCallCount) {
+    for (int in : {1, 2}) {
+        EnginePtr odd = engine(in, 2, preset(0)), even = engine(in, 2, preset(0));
+        std::vector<float> a(2 * 3000), b(2 * 3000);
+        even->processFloat(nullptr, 0, b.data());
+        odd->processFloat(nullptr, 3000, a.data());
+        even->processFloat(nullptr, 3000, b.data());
+        bool someNonZero = false;
+        for (size_t j = 0; j < a.size(); ++j) {
+            ASSERT_EQ(-a[j], b[j]) << j;
+            someNonZero = someNonZero || a[j] != 0;
+        }
+        EXPECT_TRUE(someNonZero);
+    }
+}
+
 TEST(Processing, ZeroFramesWritesNothing) {
     EnginePtr e = engine(2, 2, preset(0));
     float in[2] = {0.5f, 0.5f}, out[2] = {3.0f, 3.0f};
