@@ -28,7 +28,8 @@ public:
 
     void reinitialise(int sampleRate, int inChannels, int outChannels);
 
-    // Interleaved; in may be null (no input: the tail only).
+    // Interleaved; in may be null (no input: the tail only). in and out may
+    // be the same buffer only when input and output have the same channels.
     void processFloat(const float* in, int frames, float* out);
     void processPcm16(const int16_t* in, int frames, int16_t* out);
 
