@@ -1,6 +1,7 @@
 #include "PosPassThru.h"
 
 #include <oleauto.h>
+#include <uuids.h>
 
 namespace {
 
@@ -66,11 +67,6 @@ HRESULT CPosPassThru::PeerPosition(IMediaPosition** position) {
     HRESULT found = PeerSeeking(&peer);                                         \
     return Forward(found, peer, [&](IMediaSeeking* forwardTo) { return forwardTo->call; })
 
-#define LX_POSITION(call)                                                       \
-    IMediaPosition* peer;                                                       \
-    HRESULT found = PeerPosition(&peer);                                        \
-    return Forward(found, peer, [&](IMediaPosition* forwardTo) { return forwardTo->call; })
-
 HRESULT STDMETHODCALLTYPE CPosPassThru::GetCapabilities(DWORD* c) { LX_SEEKING(GetCapabilities(c)); }
 HRESULT STDMETHODCALLTYPE CPosPassThru::CheckCapabilities(DWORD* c) { LX_SEEKING(CheckCapabilities(c)); }
 HRESULT STDMETHODCALLTYPE CPosPassThru::IsFormatSupported(const GUID* f) { LX_SEEKING(IsFormatSupported(f)); }
@@ -95,17 +91,87 @@ HRESULT STDMETHODCALLTYPE CPosPassThru::SetRate(double r) { LX_SEEKING(SetRate(r
 HRESULT STDMETHODCALLTYPE CPosPassThru::GetRate(double* r) { LX_SEEKING(GetRate(r)); }
 HRESULT STDMETHODCALLTYPE CPosPassThru::GetPreroll(LONGLONG* p) { LX_SEEKING(GetPreroll(p)); }
 
-HRESULT STDMETHODCALLTYPE CPosPassThru::get_Duration(REFTIME* t) { LX_POSITION(get_Duration(t)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::put_CurrentPosition(REFTIME t) { LX_POSITION(put_CurrentPosition(t)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::get_CurrentPosition(REFTIME* t) { LX_POSITION(get_CurrentPosition(t)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::get_StopTime(REFTIME* t) { LX_POSITION(get_StopTime(t)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::put_StopTime(REFTIME t) { LX_POSITION(put_StopTime(t)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::get_PrerollTime(REFTIME* t) { LX_POSITION(get_PrerollTime(t)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::put_PrerollTime(REFTIME t) { LX_POSITION(put_PrerollTime(t)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::put_Rate(double r) { LX_POSITION(put_Rate(r)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::get_Rate(double* r) { LX_POSITION(get_Rate(r)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::CanSeekForward(LONG* c) { LX_POSITION(CanSeekForward(c)); }
-HRESULT STDMETHODCALLTYPE CPosPassThru::CanSeekBackward(LONG* c) { LX_POSITION(CanSeekBackward(c)); }
+// Upstream pins often answer only IMediaSeeking; IMediaPosition calls are then
+// expressed through it (seconds against 100 ns media time units).
+#define LX_POSITION(call, viaSeeking)                                           \
+    IMediaPosition* peer;                                                       \
+    HRESULT found = PeerPosition(&peer);                                        \
+    if (found == E_NOTIMPL) {                                                   \
+        IMediaSeeking* seeking;                                                 \
+        HRESULT hasSeeking = PeerSeeking(&seeking);                             \
+        return Forward(hasSeeking, seeking, [&](IMediaSeeking* forwardTo) {     \
+            return MediaTimeFormat(forwardTo) ? (viaSeeking) : E_NOTIMPL;       \
+        });                                                                     \
+    }                                                                           \
+    return Forward(found, peer, [&](IMediaPosition* forwardTo) { return forwardTo->call; })
+
+namespace {
+
+// Automation booleans.
+constexpr LONG OA_TRUE = -1;
+constexpr LONG OA_FALSE = 0;
+
+bool MediaTimeFormat(IMediaSeeking* seeking) { return seeking->IsUsingTimeFormat(&TIME_FORMAT_MEDIA_TIME) == S_OK; }
+
+LONGLONG ToMediaTime(REFTIME seconds) { return static_cast<LONGLONG>(seconds * 10000000.0 + (seconds < 0 ? -0.5 : 0.5)); }
+
+// time is read only after the call that fills it has run.
+HRESULT ToSeconds(HRESULT hr, const LONGLONG* time, REFTIME* seconds) {
+    if (SUCCEEDED(hr)) *seconds = static_cast<REFTIME>(*time) / 10000000.0;
+    return hr;
+}
+
+HRESULT SeekTo(IMediaSeeking* seeking, REFTIME current, DWORD currentFlags, REFTIME stop, DWORD stopFlags) {
+    LONGLONG c = ToMediaTime(current), s = ToMediaTime(stop);
+    return seeking->SetPositions(&c, currentFlags, &s, stopFlags);
+}
+
+HRESULT CanSeek(IMediaSeeking* seeking, DWORD capability, LONG* can) {
+    if (!can) return E_POINTER;
+    DWORD capabilities = 0;
+    HRESULT hr = seeking->GetCapabilities(&capabilities);
+    if (SUCCEEDED(hr)) *can = (capabilities & capability) ? OA_TRUE : OA_FALSE;
+    return hr;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE CPosPassThru::get_Duration(REFTIME* t) {
+    if (!t) return E_POINTER;
+    LONGLONG d = 0;
+    LX_POSITION(get_Duration(t), ToSeconds(forwardTo->GetDuration(&d), &d, t));
+}
+HRESULT STDMETHODCALLTYPE CPosPassThru::put_CurrentPosition(REFTIME t) {
+    LX_POSITION(put_CurrentPosition(t),
+                SeekTo(forwardTo, t, AM_SEEKING_AbsolutePositioning, 0, AM_SEEKING_NoPositioning));
+}
+HRESULT STDMETHODCALLTYPE CPosPassThru::get_CurrentPosition(REFTIME* t) {
+    if (!t) return E_POINTER;
+    LONGLONG c = 0;
+    LX_POSITION(get_CurrentPosition(t), ToSeconds(forwardTo->GetCurrentPosition(&c), &c, t));
+}
+HRESULT STDMETHODCALLTYPE CPosPassThru::get_StopTime(REFTIME* t) {
+    if (!t) return E_POINTER;
+    LONGLONG s = 0;
+    LX_POSITION(get_StopTime(t), ToSeconds(forwardTo->GetStopPosition(&s), &s, t));
+}
+HRESULT STDMETHODCALLTYPE CPosPassThru::put_StopTime(REFTIME t) {
+    LX_POSITION(put_StopTime(t), SeekTo(forwardTo, 0, AM_SEEKING_NoPositioning, t, AM_SEEKING_AbsolutePositioning));
+}
+HRESULT STDMETHODCALLTYPE CPosPassThru::get_PrerollTime(REFTIME* t) {
+    if (!t) return E_POINTER;
+    LONGLONG p = 0;
+    LX_POSITION(get_PrerollTime(t), ToSeconds(forwardTo->GetPreroll(&p), &p, t));
+}
+HRESULT STDMETHODCALLTYPE CPosPassThru::put_PrerollTime(REFTIME t) { LX_POSITION(put_PrerollTime(t), E_NOTIMPL); }
+HRESULT STDMETHODCALLTYPE CPosPassThru::put_Rate(double r) { LX_POSITION(put_Rate(r), forwardTo->SetRate(r)); }
+HRESULT STDMETHODCALLTYPE CPosPassThru::get_Rate(double* r) { LX_POSITION(get_Rate(r), forwardTo->GetRate(r)); }
+HRESULT STDMETHODCALLTYPE CPosPassThru::CanSeekForward(LONG* c) {
+    LX_POSITION(CanSeekForward(c), CanSeek(forwardTo, AM_SEEKING_CanSeekForwards, c));
+}
+HRESULT STDMETHODCALLTYPE CPosPassThru::CanSeekBackward(LONG* c) {
+    LX_POSITION(CanSeekBackward(c), CanSeek(forwardTo, AM_SEEKING_CanSeekBackwards, c));
+}
 
 #undef LX_SEEKING
 #undef LX_POSITION

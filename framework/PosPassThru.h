@@ -2,6 +2,8 @@
 // CPosPassThru: IMediaSeeking and IMediaPosition for a filter that has no
 // position of its own; every call goes to the pin upstream of the given input
 // pin. Usually aggregated by an output pin (or a renderer filter).
+// IMediaPosition goes to the upstream pin's IMediaPosition, or, when it has
+// none (as parsers often do), is expressed through its IMediaSeeking.
 
 #include <windows.h>
 #include <control.h>
