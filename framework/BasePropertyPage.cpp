@@ -19,6 +19,19 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::NonDelegatingQueryInterface(REFIID 
     return CUnknown::NonDelegatingQueryInterface(iid, out);
 }
 
+ULONG STDMETHODCALLTYPE CBasePropertyPage::NonDelegatingRelease() {
+    LONG n = InterlockedDecrement(&refCount_);
+    if (n != 0) return static_cast<ULONG>(n);
+    // Kept alive while the derived page lets go of what OnConnect took.
+    refCount_ = 1;
+    if (objectSet_) {
+        objectSet_ = false;
+        OnDisconnect();
+    }
+    delete this;
+    return 0;
+}
+
 HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetPageSite(IPropertyPageSite* site) {
     if (site) {
         if (site_) return E_UNEXPECTED;

@@ -17,6 +17,9 @@ public:
 
     LX_DELEGATE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) override;
+    // A page released while still connected disconnects first (OnDisconnect):
+    // some frames (Wine's) let go of a page without SetObjects(0, NULL).
+    ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
 
     // IPropertyPage (GetPageInfo stays with the derived page)
     HRESULT STDMETHODCALLTYPE SetPageSite(IPropertyPageSite* site) override;
