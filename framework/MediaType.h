@@ -11,8 +11,8 @@ class CMediaType : public AM_MEDIA_TYPE {
 public:
     CMediaType();
     explicit CMediaType(const GUID* majorType);
-    // A failed format copy leaves an empty format block: check IsValid()-style
-    // with FormatLength() or use Set() where the failure matters.
+    // Copies and assignments cannot report running out of memory: they leave
+    // an empty type then. Use Set() where that must be told apart.
     CMediaType(const AM_MEDIA_TYPE& other);
     CMediaType(const CMediaType& other);
     ~CMediaType();
@@ -48,9 +48,9 @@ public:
     // Copies the block in; false when out of memory (the old block is kept).
     bool SetFormat(const BYTE* format, ULONG length);
     // A block of the given length, old contents kept up to that length;
-    // null when out of memory (the old block is kept).
+    // null when out of memory (the old block is kept). Length 0 empties it.
     BYTE* ReallocFormatBuffer(ULONG length);
-    // A fresh block of the given length, contents undefined.
+    // A fresh block of the given length, contents undefined. Length 0 empties it.
     BYTE* AllocFormatBuffer(ULONG length);
     void ResetFormatBuffer();
 
