@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <strmif.h>
+#include <vfwmsgs.h>
 
 // Same layouts as the mapper's own pin and media type records.
 typedef REGPINTYPES AMOVIESETUP_MEDIATYPE;
