@@ -1,0 +1,56 @@
+#include "MovieSetup.h"
+
+#include <strmif.h>
+#include <vfwmsgs.h>
+
+namespace {
+
+// Creates the object with its IAMovieSetup; S_FALSE (and no object) when it
+// has none to offer.
+HRESULT CreateSetup(const CFactoryTemplate& row, IAMovieSetup** setup) {
+    *setup = nullptr;
+    HRESULT hr = CoCreateInstance(*row.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAMovieSetup,
+                                  reinterpret_cast<void**>(setup));
+    if (hr == E_NOINTERFACE || hr == VFW_E_NEED_OWNER) return S_FALSE;
+    return hr;
+}
+
+// COM for the calling thread, whatever apartment it may already be in.
+class ComScope {
+public:
+    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    HRESULT hr_;
+};
+
+}  // namespace
+
+HRESULT RegisterWithMapper(const CFactoryTemplate& row) {
+    if (!row.create) return S_OK;
+    ComScope com;
+    IAMovieSetup* setup = nullptr;
+    HRESULT hr = CreateSetup(row, &setup);
+    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
+    // A stale entry (other pins, other merit) must not survive re-registration.
+    hr = setup->Unregister();
+    if (SUCCEEDED(hr)) hr = setup->Register();
+    setup->Release();
+    return hr;
+}
+
+HRESULT UnregisterFromMapper(const CFactoryTemplate& row) {
+    if (!row.create) return S_OK;
+    ComScope com;
+    IAMovieSetup* setup = nullptr;
+    HRESULT hr = CreateSetup(row, &setup);
+    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
+    hr = setup->Unregister();
+    setup->Release();
+    return hr;
+}
