@@ -1,102 +1,7 @@
 #include "RenderOptions.h"
 
-#include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "FactoryPresets.h"
-
-namespace {
-
-struct Field {
-    const char* name;
-    int32_t ReverbParams::*member;
-};
-
-const Field kFields[] = {
-    {"mixPercent", &ReverbParams::mixPercent},
-    {"inputGainDb", &ReverbParams::inputGainDb},
-    {"outputGainDb", &ReverbParams::outputGainDb},
-    {"decayTenths", &ReverbParams::decayTenths},
-    {"lateLevelDb", &ReverbParams::lateLevelDb},
-    {"hiDampIndex", &ReverbParams::hiDampIndex},
-    {"hiDampTrim", &ReverbParams::hiDampTrim},
-    {"loDampIndex", &ReverbParams::loDampIndex},
-    {"loDampTrim", &ReverbParams::loDampTrim},
-    {"lateDelayMs", &ReverbParams::lateDelayMs},
-    {"diffusionTrim", &ReverbParams::diffusionTrim},
-    {"roomType", &ReverbParams::roomType},
-    {"roomSize", &ReverbParams::roomSize},
-    {"earlyLevelDb", &ReverbParams::earlyLevelDb},
-    {"earlyToneIndex", &ReverbParams::earlyToneIndex},
-    {"earlyToneTrim", &ReverbParams::earlyToneTrim},
-    {"earlyDelayMs", &ReverbParams::earlyDelayMs},
-    {"reverbLevelDb", &ReverbParams::reverbLevelDb},
-};
-
-bool equalsIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-bool parseInt(const char* text, long lo, long hi, long& value) {
-    if (!*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (errno || *end || v < lo || v > hi) return false;
-    value = v;
-    return true;
-}
-
-bool findPreset(const std::string& text, int& index) {
-    long n;
-    if (parseInt(text.c_str(), 0, FACTORY_PRESET_COUNT - 1, n)) {
-        index = static_cast<int>(n);
-        return true;
-    }
-    for (int i = 0; i < FACTORY_PRESET_COUNT; ++i) {
-        if (equalsIgnoringCase(text.c_str(), FactoryPresets[i].name)) {
-            index = i;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string fieldNames() {
-    std::string s;
-    for (const Field& f : kFields) s += (s.empty() ? "" : ", ") + std::string(f.name);
-    return s;
-}
-
-bool applyOverride(const std::string& text, ReverbParams& params, std::string& error) {
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos) {
-        error = "--set '" + text + "': expected FIELD=VALUE";
-        return false;
-    }
-    const std::string name = text.substr(0, eq), value = text.substr(eq + 1);
-    for (const Field& f : kFields) {
-        if (name != f.name) continue;
-        long v;
-        if (!parseInt(value.c_str(), INT32_MIN, INT32_MAX, v)) {
-            error = "--set " + name + ": '" + value + "' is not a 32-bit integer";
-            return false;
-        }
-        params.*f.member = static_cast<int32_t>(v);
-        return true;
-    }
-    error = "--set: unknown field '" + name + "' (fields: " + fieldNames() + ")";
-    return false;
-}
-
-}  // namespace
+#include "ParamOptions.h"
 
 bool parseOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
     int presetIndex = 0;
@@ -132,7 +37,7 @@ bool parseOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
             std::string v;
             if (!take(v)) return false;
             long n;
-            if (!parseInt(v.c_str(), lo, hi, n)) {
+            if (!parseWholeNumber(v.c_str(), lo, hi, n)) {
                 error = "option " + arg + ": '" + v + "' must be a whole number from " +
                         std::to_string(lo) + " to " + std::to_string(hi);
                 return false;
@@ -218,18 +123,6 @@ bool parseOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
         return false;
     }
     return true;
-}
-
-std::string presetList() {
-    std::string s;
-    for (int i = 0; i < FACTORY_PRESET_COUNT; ++i) {
-        const ReverbParams& p = FactoryPresets[i];
-        char line[160];
-        std::snprintf(line, sizeof line, "%d  %-14s decay %4.1f s, room %s (type %d)\n", i, p.name,
-                      p.decayTenths / 10.0, RoomSizeNames[p.roomSize], p.roomType);
-        s += line;
-    }
-    return s;
 }
 
 const char* usageText() {

@@ -30,4 +30,3 @@ constexpr int DEFAULT_CHANNELS = 2;
 bool parseOptions(int argc, char** argv, RenderOptions& options, std::string& error);
 
 const char* usageText();
-std::string presetList();

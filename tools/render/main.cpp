@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OutputFile.h"
+#include "ParamOptions.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
 

@@ -1,0 +1,278 @@
+// The host's WAV writer as a renderer in the platform's graph manager, fed by
+// the test source: the file must hold exactly what arrived, in the connected
+// format, and be finished only by a real end of stream.
+
+#include <windows.h>
+
+#include <evcode.h>
+#include <mmreg.h>
+#include <uuids.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AudioTypes.h"
+#include "FrameworkTest.h"
+#include "PendingFile.h"
+#include "TestSource.h"
+#include "WavFile.h"
+#include "WavWriterFilter.h"
+
+namespace {
+
+std::vector<BYTE> ReadAll(const std::wstring& path) {
+    std::ifstream f(path.c_str(), std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::wstring& path) {
+    const std::vector<BYTE> b = ReadAll(path);
+    return std::string(b.begin(), b.end());
+}
+
+uint32_t U32(const std::vector<BYTE>& b, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+uint16_t U16(const std::vector<BYTE>& b, size_t at) {
+    uint16_t v = 0;
+    std::memcpy(&v, &b[at], 2);
+    return v;
+}
+
+struct ParsedWav {
+    bool ok = false;
+    uint16_t tag = 0, channels = 0, bits = 0, blockAlign = 0;
+    uint32_t rate = 0, byteRate = 0, factFrames = 0;
+    bool hasFact = false;
+    std::vector<BYTE> data;
+};
+
+// A strict reader: RIFF size must match the file, every chunk must fit.
+ParsedWav ParseWav(const std::vector<BYTE>& b) {
+    ParsedWav w;
+    if (b.size() < 12 || std::memcmp(&b[0], "RIFF", 4) || std::memcmp(&b[8], "WAVE", 4)) return w;
+    if (U32(b, 4) + 8 != b.size()) return w;
+    bool fmt = false, data = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const uint32_t size = U32(b, at + 4);
+        if (at + 8 + size > b.size()) return w;
+        if (!std::memcmp(&b[at], "fmt ", 4) && size >= 16) {
+            w.tag = U16(b, at + 8);
+            w.channels = U16(b, at + 10);
+            w.rate = U32(b, at + 12);
+            w.byteRate = U32(b, at + 16);
+            w.blockAlign = U16(b, at + 20);
+            w.bits = U16(b, at + 22);
+            fmt = true;
+        } else if (!std::memcmp(&b[at], "fact", 4) && size >= 4) {
+            w.hasFact = true;
+            w.factFrames = U32(b, at + 8);
+        } else if (!std::memcmp(&b[at], "data", 4)) {
+            w.data.assign(b.begin() + at + 8, b.begin() + at + 8 + size);
+            data = true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    w.ok = fmt && data;
+    return w;
+}
+
+// Runs without a clock until completion or an abort (Wine's WaitForCompletion
+// only ends on completion); the event that ended it, 0 on time-out.
+LONG RunUntilDone(IGraphBuilder* graph, DWORD timeoutMs) {
+    auto filter = ComPtr<IGraphBuilder>(graph).as<IMediaFilter>(IID_IMediaFilter);
+    auto control = ComPtr<IGraphBuilder>(graph).as<IMediaControl>(IID_IMediaControl);
+    auto events = ComPtr<IGraphBuilder>(graph).as<IMediaEvent>(IID_IMediaEvent);
+    if (!filter || !control || !events || FAILED(filter->SetSyncSource(nullptr)) || FAILED(control->Run()))
+        return 0;
+    LONG result = 0;
+    const DWORD start = GetTickCount();
+    while (!result && GetTickCount() - start < timeoutMs) {
+        LONG code;
+        LONG_PTR p1, p2;
+        if (events->GetEvent(&code, &p1, &p2, 50) != S_OK) continue;
+        events->FreeEventParams(code, p1, p2);
+        if (code == EC_COMPLETE || code == EC_ERRORABORT) result = code;
+    }
+    control->Stop();
+    return result;
+}
+
+CMediaType ExtensibleFloat(WORD channels, DWORD rate) {
+    CMediaType type = MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, channels, rate, 32);
+    WAVEFORMATEXTENSIBLE ext = {};
+    std::memcpy(&ext.Format, type.Format(), sizeof(WAVEFORMATEX));
+    ext.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    ext.Format.cbSize = 22;
+    ext.Samples.wValidBitsPerSample = 32;
+    ext.dwChannelMask = channels == 1 ? SPEAKER_FRONT_CENTER : SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
+    ext.SubFormat = MEDIASUBTYPE_IEEE_FLOAT;
+    type.SetFormat(reinterpret_cast<const BYTE*>(&ext), sizeof(ext));
+    return type;
+}
+
+class WavWriterTest : public FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        path_ = TempFilePath(L"lx_wav_writer.wav");
+        DeleteFileW(path_.c_str());
+    }
+    void TearDown() override {
+        DeleteFileW(path_.c_str());
+        FrameworkTest::TearDown();
+    }
+
+    // source -> writer in a graph; the writer aimed at path_.
+    void Build(const CMediaType& type, std::vector<TestBuffer> buffers) {
+        source_ = ComPtr<CTestSource>::adopt(CTestSource::Create(type));
+        source_->SetBuffers(std::move(buffers));
+        source_->SetAutoPush(true);
+        writer_ = ComPtr<CWavWriter>::adopt(CWavWriter::Create());
+        ASSERT_HR(S_OK, CreateGraph(graph_));
+        ASSERT_HR(S_OK, AddFilter(graph_.get(), source_.get(), L"source"));
+        ASSERT_HR(S_OK, AddFilter(graph_.get(), writer_.get(), L"writer"));
+        ASSERT_HR(S_OK, writer_->SetFileName(path_.c_str(), nullptr));
+        ASSERT_HR(S_OK, ConnectFilters(graph_.get(), source_.get(), writer_.get()));
+    }
+    void Release() {
+        if (graph_) {
+            graph_->RemoveFilter(source_.get());
+            graph_->RemoveFilter(writer_.get());
+        }
+        graph_.reset();
+        source_.reset();
+        writer_.reset();
+    }
+
+    std::wstring path_;
+    ComPtr<IGraphBuilder> graph_;
+    ComPtr<CTestSource> source_;
+    ComPtr<CWavWriter> writer_;
+};
+
+TEST_F(WavWriterTest, WritesWhatArrivesInTheConnectedFormat) {
+    struct Case {
+        const char* name;
+        CMediaType type;
+        WORD tag;  // what the file says
+        WORD channels;
+        DWORD rate;
+        size_t bytes;
+    } cases[] = {
+        {"16-bit mono", MakeAudioType(WAVE_FORMAT_PCM, 1, 22050, 16), WAVE_FORMAT_PCM, 1, 22050, 22050 * 2 + 6},
+        {"16-bit stereo", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16), WAVE_FORMAT_PCM, 2, 44100, 44100 * 4},
+        {"float stereo", MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32), WAVE_FORMAT_IEEE_FLOAT, 2, 48000,
+         48000 * 8 + 8},
+        {"extensible float mono", ExtensibleFloat(1, 8000), WAVE_FORMAT_IEEE_FLOAT, 1, 8000, 8000 * 4},
+        {"nothing at all", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16), WAVE_FORMAT_PCM, 2, 44100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> bytes(c.bytes);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 7 + i / 251);
+        const WORD block = static_cast<WORD>(c.channels * (c.tag == WAVE_FORMAT_PCM ? 2 : 4));
+        Build(c.type, bytes.empty() ? std::vector<TestBuffer>{}
+                                    : SplitIntoBuffers(bytes, 4000 - 4000 % block, c.rate * block));
+        EXPECT_EQ(EC_COMPLETE, RunUntilDone(graph_.get(), 10000));
+        EXPECT_TRUE(writer_->Finished());
+        EXPECT_EQ(bytes.size() / block, writer_->FramesWritten());
+        Release();
+
+        const ParsedWav w = ParseWav(ReadAll(path_));
+        ASSERT_TRUE(w.ok);
+        EXPECT_EQ(c.tag, w.tag);
+        EXPECT_EQ(c.channels, w.channels);
+        EXPECT_EQ(c.rate, w.rate);
+        EXPECT_EQ(block, w.blockAlign);
+        EXPECT_EQ(c.rate * block, w.byteRate);
+        EXPECT_EQ(c.tag == WAVE_FORMAT_IEEE_FLOAT, w.hasFact);
+        if (w.hasFact) {
+            EXPECT_EQ(bytes.size() / block, w.factFrames);
+        }
+        EXPECT_TRUE(w.data == bytes);
+    }
+}
+
+TEST_F(WavWriterTest, TakesOnly16BitPcmAnd32BitFloatAudio) {
+    auto writer = ComPtr<CWavWriter>::adopt(CWavWriter::Create());
+    CMediaType extensible24 = ExtensibleFloat(2, 44100);
+    reinterpret_cast<WAVEFORMATEXTENSIBLE*>(extensible24.Format())->SubFormat = MEDIASUBTYPE_PCM;
+    reinterpret_cast<WAVEFORMATEXTENSIBLE*>(extensible24.Format())->Samples.wValidBitsPerSample = 24;
+    CMediaType video = MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16);
+    video.SetType(&MEDIATYPE_Video);
+    struct Case {
+        const char* name;
+        CMediaType type;
+        bool accepted;
+    } cases[] = {
+        {"16-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16), true},
+        {"32-bit float", MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, 1, 96000, 32), true},
+        {"8-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 8), false},
+        {"24-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 24), false},
+        {"64-bit float", MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 64), false},
+        {"24 valid bits in 32", extensible24, false},
+        {"not audio", video, false},
+    };
+    ComPtr<IPin> pin = PinOf(writer.get(), PINDIR_INPUT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.accepted, pin->QueryAccept(&c.type) == S_OK);
+    }
+}
+
+TEST_F(WavWriterTest, FormatChangeMidStreamAbortsAndLeavesTheFileUnfinished) {
+    const CMediaType stereo = MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16);
+    std::vector<TestBuffer> buffers = SplitIntoBuffers(std::vector<BYTE>(44100 * 4), 17640, 44100 * 4);
+    buffers[3].type = std::make_shared<CMediaType>(MakeAudioType(WAVE_FORMAT_PCM, 1, 44100, 16));
+    Build(stereo, buffers);
+    EXPECT_EQ(EC_ERRORABORT, RunUntilDone(graph_.get(), 10000));
+    EXPECT_HR(VFW_E_TYPE_NOT_ACCEPTED, writer_->Result());
+    EXPECT_FALSE(writer_->Finished());
+    EXPECT_EQ(3u * 17640 / 4, writer_->FramesWritten());
+    Release();
+    EXPECT_FALSE(ParseWav(ReadAll(path_)).ok);
+}
+
+TEST_F(WavWriterTest, NeedsAFileNameAndKeepsIt) {
+    auto writer = ComPtr<CWavWriter>::adopt(CWavWriter::Create());
+    LPOLESTR name = reinterpret_cast<LPOLESTR>(1);
+    EXPECT_HR(S_OK, writer->GetCurFile(&name, nullptr));
+    EXPECT_EQ(nullptr, name);
+    EXPECT_HR(E_POINTER, writer->SetFileName(nullptr, nullptr));
+    ASSERT_HR(S_OK, writer->SetFileName(L"C:\\out.wav", nullptr));
+    ASSERT_HR(S_OK, writer->GetCurFile(&name, nullptr));
+    EXPECT_STREQ(L"C:\\out.wav", name);
+    CoTaskMemFree(name);
+}
+
+TEST(PendingFileTest, ReplacesTheDestinationOnlyOnCommit) {
+    const std::wstring destination = TempFilePath(L"lx_pending.txt");
+    { std::ofstream(destination.c_str(), std::ios::binary) << "old"; }
+    std::wstring temp;
+    {
+        PendingFile pending;
+        ASSERT_HR(S_OK, pending.Create(destination));
+        temp = pending.TempPath();
+        // Next to the destination, so that the final move is a rename.
+        EXPECT_EQ(destination.substr(0, destination.find_last_of(L'\\')), temp.substr(0, temp.find_last_of(L'\\')));
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(temp.c_str()));
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(temp.c_str())) << "dropped without commit";
+    EXPECT_EQ("old", ReadText(destination));
+
+    PendingFile pending;
+    ASSERT_HR(S_OK, pending.Create(destination));
+    { std::ofstream(pending.TempPath().c_str(), std::ios::binary) << "new"; }
+    ASSERT_HR(S_OK, pending.Commit());
+    EXPECT_EQ("new", ReadText(destination));
+    DeleteFileW(destination.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#include "ProgressBar.h"
+
+#include <io.h>
+
+#include <cstdio>
+
+ProgressBar::ProgressBar(const char* program, bool wanted)
+    : program_(program), enabled_(wanted && _isatty(_fileno(stderr))) {}
+
+void ProgressBar::Update(int64_t done, int64_t total) {
+    if (!enabled_ || total <= 0) return;
+    const int percent = static_cast<int>(done >= total ? 100 : done * 100 / total);
+    if (percent == shown_) return;
+    shown_ = percent;
+    char bar[41];
+    for (int i = 0; i < 40; ++i) bar[i] = i < percent * 40 / 100 ? '#' : '.';
+    bar[40] = 0;
+    std::fprintf(stderr, "\r%s: [%s] %3d%%", program_, bar, percent);
+    std::fflush(stderr);
+}
+
+void ProgressBar::Finish() {
+    if (enabled_ && shown_ >= 0) std::fprintf(stderr, "\n");
+    shown_ = -1;
+}

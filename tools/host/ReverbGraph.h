@@ -1,0 +1,62 @@
+#pragma once
+// The real graph: File Source (Async) -> the system's WAVE parser -> the
+// reverb filter from the registered LxReverb.dll -> our WAV writer, run
+// without a clock until the writer has the whole file, reverb tail included.
+
+#include <windows.h>
+#include <strmif.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ReverbControl.h"
+
+class CWavWriter;
+
+struct RenderSummary {
+    WAVEFORMATEX format = {};  // what was written
+    uint64_t frames = 0;       // frames written
+    uint64_t tailFrames = 0;   // of those, the tail after the input's end
+};
+
+class ReverbGraph {
+public:
+    ReverbGraph() = default;
+    ~ReverbGraph();
+    ReverbGraph(const ReverbGraph&) = delete;
+    ReverbGraph& operator=(const ReverbGraph&) = delete;
+
+    // Creates the reverb filter through COM, as any host finds it.
+    bool CreateFilter(std::string& error);
+    IReverbControl* Control() const { return control_.Get(); }
+    IPersistStream* Persist() const { return persist_.Get(); }
+
+    // Builds the graph for input, with the writer aimed at outputPath.
+    bool Build(const std::wstring& input, const std::wstring& outputPath, std::string& error);
+
+    // Runs the graph to its end; false with the reason on failure or when
+    // interrupted (WasInterrupted() then tells).
+    bool Run(bool progress, RenderSummary& summary, std::string& error);
+    bool WasInterrupted() const { return interrupted_; }
+
+private:
+    bool Connect(IPin* out, IPin* in, std::string& error, const std::string& what);
+    void TearDown();
+
+    Microsoft::WRL::ComPtr<IBaseFilter> reverb_;
+    Microsoft::WRL::ComPtr<IReverbControl> control_;
+    Microsoft::WRL::ComPtr<IPersistStream> persist_;
+    Microsoft::WRL::ComPtr<IGraphBuilder> graph_;
+    Microsoft::WRL::ComPtr<IBaseFilter> source_;
+    Microsoft::WRL::ComPtr<IBaseFilter> parser_;
+    CWavWriter* writer_ = nullptr;
+    std::string inputName_;
+    bool interrupted_ = false;
+};
+
+// The input exists and is a file; else false with the reason.
+bool CheckInputFile(const std::wstring& path, std::string& error);
+
+// "16-bit PCM, stereo, 44100 Hz" and the like, for messages.
+std::string DescribeAudioType(const AM_MEDIA_TYPE& type);

@@ -1,0 +1,13 @@
+#pragma once
+// Text helpers for messages: UTF-8 <-> UTF-16 and HRESULTs in words.
+
+#include <windows.h>
+
+#include <string>
+
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+
+// "The system cannot find the file specified (0x80070002)", or just the
+// number when the system has no words for it.
+std::string HResultText(HRESULT hr);

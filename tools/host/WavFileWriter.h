@@ -1,0 +1,40 @@
+#pragma once
+// Writes a 16-bit PCM or 32-bit float WAV file as data arrives: a header with
+// placeholder sizes first, the sizes patched in when the file is finished.
+
+#include <windows.h>
+#include <mmreg.h>
+
+#include <cstdint>
+#include <string>
+
+class WavFileWriter {
+public:
+    WavFileWriter() = default;
+    ~WavFileWriter();  // closes an unfinished file as it is
+    WavFileWriter(const WavFileWriter&) = delete;
+    WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+    // Creates (or truncates) path for interleaved frames of this format; the
+    // format must be PCM with 16 bits or IEEE float with 32 bits.
+    HRESULT Open(const std::wstring& path, const WAVEFORMATEX& format);
+    // Appends whole or partial frames; E_FAIL style results on write errors,
+    // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) beyond what a WAV can hold.
+    HRESULT Write(const void* data, size_t bytes);
+    // Patches the sizes in and closes the file.
+    HRESULT Finish();
+    void Close();
+
+    bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+    uint64_t DataBytes() const { return dataBytes_; }
+
+private:
+    HRESULT WriteAt(uint32_t offset, const void* data, DWORD bytes);
+    HRESULT WriteAll(const void* data, DWORD bytes);
+
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    WAVEFORMATEX format_ = {};
+    bool isFloat_ = false;
+    uint32_t headerBytes_ = 0;
+    uint64_t dataBytes_ = 0;
+};

@@ -1,0 +1,226 @@
+#include "WavWriterFilter.h"
+
+#include <evcode.h>
+#include <uuids.h>
+
+#include <cwchar>
+#include <new>
+
+#include "PosPassThru.h"
+
+bool PlainAudioFormat(const AM_MEDIA_TYPE& type, WAVEFORMATEX& format) {
+    if (!IsEqualGUID(type.majortype, MEDIATYPE_Audio) || !type.pbFormat || type.cbFormat < 16) return false;
+    if (!IsEqualGUID(type.formattype, FORMAT_WaveFormatEx) && !IsEqualGUID(type.formattype, GUID_NULL))
+        return false;
+    const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+    WORD tag = wave->wFormatTag;
+    if (tag == WAVE_FORMAT_EXTENSIBLE) {
+        if (type.cbFormat < sizeof(WAVEFORMATEXTENSIBLE)) return false;
+        const auto* ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(type.pbFormat);
+        if (IsEqualGUID(ext->SubFormat, MEDIASUBTYPE_PCM))
+            tag = WAVE_FORMAT_PCM;
+        else if (IsEqualGUID(ext->SubFormat, MEDIASUBTYPE_IEEE_FLOAT))
+            tag = WAVE_FORMAT_IEEE_FLOAT;
+        else
+            return false;
+        // Samples must fill their containers: no 20-in-24-bit and the like.
+        if (ext->Samples.wValidBitsPerSample && ext->Samples.wValidBitsPerSample != wave->wBitsPerSample)
+            return false;
+    }
+    const bool pcm16 = tag == WAVE_FORMAT_PCM && wave->wBitsPerSample == 16;
+    const bool float32 = tag == WAVE_FORMAT_IEEE_FLOAT && wave->wBitsPerSample == 32;
+    if ((!pcm16 && !float32) || wave->nChannels == 0 || wave->nSamplesPerSec == 0) return false;
+    format = WAVEFORMATEX{};
+    format.wFormatTag = tag;
+    format.nChannels = wave->nChannels;
+    format.nSamplesPerSec = wave->nSamplesPerSec;
+    format.wBitsPerSample = wave->wBitsPerSample;
+    format.nBlockAlign = static_cast<WORD>(wave->nChannels * wave->wBitsPerSample / 8);
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    return true;
+}
+
+CWavWriterPin::CWavWriterPin(CWavWriter* filter, CCritSec* lock)
+    : CBaseInputPin(filter, lock, L"In", L"In"), writer_(filter) {}
+
+HRESULT CWavWriterPin::CheckMediaType(const CMediaType* type) {
+    WAVEFORMATEX format;
+    if (!PlainAudioFormat(*type, format)) return VFW_E_TYPE_NOT_ACCEPTED;
+    // Once connected, a type attached to a sample may not change the format:
+    // a WAV file has one.
+    if (IsConnected()) {
+        const WAVEFORMATEX& now = writer_->format_;
+        if (format.wFormatTag != now.wFormatTag || format.nChannels != now.nChannels ||
+            format.nSamplesPerSec != now.nSamplesPerSec)
+            return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return S_OK;
+}
+
+HRESULT CWavWriterPin::SetMediaType(const CMediaType* type) {
+    HRESULT hr = CBaseInputPin::SetMediaType(type);
+    if (SUCCEEDED(hr) && !PlainAudioFormat(*type, writer_->format_)) hr = VFW_E_TYPE_NOT_ACCEPTED;
+    return hr;
+}
+
+HRESULT CWavWriterPin::Active() { return writer_->StartFile(); }
+
+HRESULT CWavWriterPin::Inactive() {
+    HRESULT hr = CBaseInputPin::Inactive();
+    // Stopped before the end: what was written stays unfinished.
+    writer_->file_.Close();
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterPin::Receive(IMediaSample* sample) {
+    CAutoLock lock(&writer_->receiveLock_);
+    if (!sample) return E_POINTER;
+    // A format change cannot go into the file: it ends the run as a failure
+    // (not as an end of stream, which would finish the file as complete).
+    AM_MEDIA_TYPE* attached = nullptr;
+    if (sample->GetMediaType(&attached) == S_OK && attached) {
+        CMediaType type(*attached);
+        DeleteMediaType(attached);
+        if (CheckMediaType(&type) != S_OK) {
+            writer_->Fail(VFW_E_TYPE_NOT_ACCEPTED);
+            return VFW_E_INVALIDMEDIATYPE;
+        }
+    }
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK) return hr;
+    // After a failure upstream is told to stop sending.
+    if (FAILED(writer_->Result())) return S_FALSE;
+    return writer_->WriteSample(sample);
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterPin::EndOfStream() {
+    CAutoLock lock(&writer_->receiveLock_);
+    HRESULT hr = CheckStreaming();
+    if (hr != S_OK) return hr;
+    return writer_->FinishFile();
+}
+
+CWavWriter::CWavWriter() : CBaseFilter(L"WAV Writer", nullptr, &lock_, GUID_NULL), pin_(this, &lock_) {}
+
+CWavWriter::~CWavWriter() { delete position_; }
+
+CWavWriter* CWavWriter::Create() {
+    auto* writer = new (std::nothrow) CWavWriter();
+    if (writer) writer->NonDelegatingAddRef();
+    return writer;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriter::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IFileSinkFilter)) return GetInterface(static_cast<IFileSinkFilter*>(this), out);
+    if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), out);
+    if (IsEqualIID(iid, IID_IMediaSeeking) || IsEqualIID(iid, IID_IMediaPosition)) {
+        {
+            CAutoLock lock(&lock_);
+            if (!position_) position_ = new (std::nothrow) CPosPassThru(GetOwner(), &pin_);
+        }
+        if (!position_) {
+            *out = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        return position_->NonDelegatingQueryInterface(iid, out);
+    }
+    return CBaseFilter::NonDelegatingQueryInterface(iid, out);
+}
+
+CBasePin* CWavWriter::GetPin(int n) { return n == 0 ? &pin_ : nullptr; }
+
+HRESULT STDMETHODCALLTYPE CWavWriter::Stop() {
+    CAutoLock lock(&lock_);
+    {
+        // A Receive in progress finishes first.
+        CAutoLock receiving(&receiveLock_);
+        completePending_ = false;
+    }
+    return CBaseFilter::Stop();
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriter::Run(REFERENCE_TIME start) {
+    CAutoLock lock(&lock_);
+    HRESULT hr = CBaseFilter::Run(start);
+    if (FAILED(hr)) return hr;
+    bool complete;
+    {
+        CAutoLock receiving(&receiveLock_);
+        complete = completePending_;
+        completePending_ = false;
+    }
+    if (complete) NotifyEvent(EC_COMPLETE, S_OK, 0);
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) {
+    if (!name) return E_POINTER;
+    CAutoLock lock(&lock_);
+    if (!IsStopped()) return VFW_E_WRONG_STATE;
+    path_ = name;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* type) {
+    if (!name) return E_POINTER;
+    CAutoLock lock(&lock_);
+    *name = nullptr;
+    if (type) {
+        ZeroMemory(type, sizeof(*type));
+        type->majortype = MEDIATYPE_Audio;
+    }
+    if (path_.empty()) return S_OK;
+    const size_t bytes = (path_.size() + 1) * sizeof(WCHAR);
+    *name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+    if (!*name) return E_OUTOFMEMORY;
+    std::wmemcpy(*name, path_.c_str(), path_.size() + 1);
+    return S_OK;
+}
+
+HRESULT CWavWriter::StartFile() {
+    if (path_.empty()) return E_UNEXPECTED;
+    framesWritten_ = 0;
+    result_ = S_OK;
+    finished_ = false;
+    completePending_ = false;
+    HRESULT hr = file_.Open(path_, format_);
+    if (FAILED(hr)) result_ = hr;
+    return hr;
+}
+
+HRESULT CWavWriter::WriteSample(IMediaSample* sample) {
+    BYTE* data = nullptr;
+    HRESULT hr = sample->GetPointer(&data);
+    if (FAILED(hr)) return hr;
+    const LONG length = sample->GetActualDataLength();
+    if (length <= 0) return S_OK;
+    hr = file_.Write(data, static_cast<size_t>(length));
+    if (FAILED(hr)) {
+        Fail(hr);
+        return S_FALSE;
+    }
+    framesWritten_ = file_.DataBytes() / format_.nBlockAlign;
+    return S_OK;
+}
+
+HRESULT CWavWriter::FinishFile() {
+    if (FAILED(Result())) return S_OK;  // the abort has been reported already
+    HRESULT hr = file_.Finish();
+    if (FAILED(hr)) {
+        Fail(hr);
+        return S_OK;
+    }
+    finished_ = true;
+    if (State() == State_Running)
+        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    else
+        completePending_ = true;
+    return S_OK;
+}
+
+void CWavWriter::Fail(HRESULT hr) {
+    HRESULT expected = S_OK;
+    if (result_.compare_exchange_strong(expected, hr)) NotifyEvent(EC_ERRORABORT, hr, 0);
+    file_.Close();
+}

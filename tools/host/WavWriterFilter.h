@@ -1,0 +1,92 @@
+#pragma once
+// A renderer that writes what it receives to a WAV file, in the connected
+// type's sample format: 16-bit PCM or 32-bit float, any channel count and
+// rate. The file is created when the filter is paused from stopped, and
+// finished (sizes in the header) at end of stream, before EC_COMPLETE.
+// Position and duration queries pass upstream.
+
+#include <windows.h>
+#include <strmif.h>
+
+#include <atomic>
+#include <string>
+
+#include "BaseFilter.h"
+#include "BaseInputPin.h"
+#include "WavFileWriter.h"
+
+class CPosPassThru;
+class CWavWriter;
+
+class CWavWriterPin : public CBaseInputPin {
+public:
+    CWavWriterPin(CWavWriter* filter, CCritSec* lock);
+    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override;
+    HRESULT STDMETHODCALLTYPE EndOfStream() override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT SetMediaType(const CMediaType* type) override;
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+
+private:
+    CWavWriter* writer_;
+};
+
+class CWavWriter : public CBaseFilter, public IFileSinkFilter, public IAMFilterMiscFlags {
+public:
+    // A new writer with one reference for the caller, or null.
+    static CWavWriter* Create();
+
+    LX_DELEGATE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
+    // IMediaFilter: completion is reported only while running.
+    HRESULT STDMETHODCALLTYPE Stop() override;
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
+
+    // IFileSinkFilter: the file to write; a media type, if given, is ignored
+    // (the connection decides the format).
+    HRESULT STDMETHODCALLTYPE SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* type) override;
+
+    // IAMFilterMiscFlags: a renderer, so the graph waits for its EC_COMPLETE.
+    ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override;
+
+    // For the host, from any thread.
+    uint64_t FramesWritten() const { return framesWritten_.load(); }
+    // The first failure while writing (S_OK when none).
+    HRESULT Result() const { return result_.load(); }
+    // True once the file is complete on disk.
+    bool Finished() const { return finished_.load(); }
+    // The format being written (valid once connected).
+    const WAVEFORMATEX& Format() const { return format_; }
+
+private:
+    CWavWriter();
+    ~CWavWriter() override;
+    friend class CWavWriterPin;
+
+    HRESULT StartFile();
+    HRESULT WriteSample(IMediaSample* sample);
+    HRESULT FinishFile();
+    void Fail(HRESULT hr);
+
+    CCritSec lock_;
+    CCritSec receiveLock_;  // Receive and EndOfStream against Stop
+    CWavWriterPin pin_;
+    CPosPassThru* position_ = nullptr;
+    std::wstring path_;
+    WavFileWriter file_;
+    WAVEFORMATEX format_ = {};
+    std::atomic<uint64_t> framesWritten_{0};
+    std::atomic<HRESULT> result_{S_OK};
+    std::atomic<bool> finished_{false};
+    bool completePending_ = false;
+};
+
+// The plain WAVEFORMATEX of a 16-bit PCM or 32-bit float audio type (also
+// when it comes as WAVE_FORMAT_EXTENSIBLE); false for anything else.
+bool PlainAudioFormat(const AM_MEDIA_TYPE& type, WAVEFORMATEX& format);

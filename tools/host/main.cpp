@@ -1,0 +1,124 @@
+// lxhost: renders a WAV file through the reverb filter in a real DirectShow
+// graph. See --help.
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "HostOptions.h"
+#include "ParamOptions.h"
+#include "PendingFile.h"
+#include "ReverbGraph.h"
+#include "SettingsFile.h"
+#include "Text.h"
+
+namespace {
+
+int Fail(const std::string& error) {
+    std::fprintf(stderr, "lxhost: %s\n", error.c_str());
+    return 1;
+}
+
+// COM for the program's one thread.
+class ComScope {
+public:
+    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    HRESULT Result() const { return hr_; }
+
+private:
+    HRESULT hr_;
+};
+
+// The setting the options ask for, put into the filter.
+bool Configure(const HostOptions& o, ReverbGraph& graph, std::string& error) {
+    const bool loaded = !o.loadSettings.empty();
+    if (loaded && !LoadSettingsFile(graph.Persist(), Widen(o.loadSettings), error)) return false;
+
+    ReverbParamsEx record = {};
+    graph.Control()->GetParameters(ALL_PARAMS, &record);
+    if (!applyHostOptions(o, loaded, record.params, error)) return false;
+    if (o.monoOut)
+        record.stereoOutput = 0;
+    else if (!loaded)
+        record.stereoOutput = 1;
+    graph.Control()->SetParameter(ALL_PARAMS, &record);
+    return true;
+}
+
+int Render(const HostOptions& o) {
+    ComScope com;
+    if (FAILED(com.Result())) return Fail("cannot start COM: " + HResultText(com.Result()));
+
+    std::string error;
+    // The cheap checks first: a mistyped input fails before any COM work.
+    if (!o.input.empty() && !CheckInputFile(Widen(o.input), error)) return Fail(error);
+    ReverbGraph graph;
+    if (!graph.CreateFilter(error)) return Fail(error);
+    if (!Configure(o, graph, error)) return Fail(error);
+    if (!o.saveSettings.empty() && !SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error))
+        return Fail(error);
+    if (o.settingsOnly()) return 0;
+
+    const std::wstring output = Widen(o.output);
+    PendingFile pending;
+    HRESULT hr = pending.Create(output);
+    if (FAILED(hr)) return Fail("cannot write '" + o.output + "': " + HResultText(hr));
+    WatchForInterrupt();
+
+    RenderSummary summary;
+    if (!graph.Build(Widen(o.input), pending.TempPath(), error) || !graph.Run(!o.quiet, summary, error)) {
+        pending.Discard();
+        if (graph.WasInterrupted()) {
+            std::fprintf(stderr, "lxhost: interrupted; '%s' left as it was\n", o.output.c_str());
+            return 130;
+        }
+        return Fail(error);
+    }
+    hr = pending.Commit();
+    if (FAILED(hr)) return Fail("cannot replace '" + o.output + "': " + HResultText(hr));
+
+    if (!o.quiet) {
+        ReverbParamsEx record = {};
+        graph.Control()->GetParameters(ALL_PARAMS, &record);
+        record.params.name[sizeof record.params.name - 1] = '\0';
+        const double rate = summary.format.nSamplesPerSec;
+        const uint64_t input = summary.frames > summary.tailFrames ? summary.frames - summary.tailFrames : 0;
+        std::fprintf(stderr, "lxhost: wrote %s: %s, %s, %lu Hz, %.2f s input + %.2f s tail, preset \"%s\"\n",
+                     o.output.c_str(), summary.format.nChannels == 1 ? "mono" : "stereo",
+                     summary.format.wFormatTag == WAVE_FORMAT_PCM ? "16-bit" : "32-bit float",
+                     static_cast<unsigned long>(summary.format.nSamplesPerSec), input / rate,
+                     (summary.frames - input) / rate, record.params.name);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
+
+    HostOptions options;
+    std::string error;
+    if (!parseHostOptions(args, options, error)) {
+        std::fprintf(stderr, "lxhost: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(hostUsageText(), stdout);
+        return 0;
+    }
+    if (options.listPresets) {
+        std::fputs(presetList().c_str(), stdout);
+        return 0;
+    }
+    return Render(options);
+}
