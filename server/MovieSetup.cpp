@@ -3,6 +3,10 @@
 #include <strmif.h>
 #include <vfwmsgs.h>
 
+#include <new>
+
+#include "ClassFactory.h"
+
 namespace {
 
 // Creates the object with its IAMovieSetup; S_FALSE (and no object) when it
@@ -11,6 +15,17 @@ HRESULT CreateSetup(const CFactoryTemplate& row, IAMovieSetup** setup) {
     *setup = nullptr;
     HRESULT hr = CoCreateInstance(*row.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAMovieSetup,
                                   reinterpret_cast<void**>(setup));
+    if (FAILED(hr) && hr != E_NOINTERFACE && hr != VFW_E_NEED_OWNER) {
+        // COM could not reach the class here: its server keys are gone (a
+        // second unregistration) or name another or a missing file (a moved
+        // build). A mapper entry may remain all the same, so the object is
+        // made in this module, through the row's own factory.
+        auto* factory = new (std::nothrow) CClassFactory(&row);
+        if (!factory) return E_OUTOFMEMORY;
+        factory->AddRef();
+        hr = factory->CreateInstance(nullptr, IID_IAMovieSetup, reinterpret_cast<void**>(setup));
+        factory->Release();
+    }
     if (hr == E_NOINTERFACE || hr == VFW_E_NEED_OWNER) return S_FALSE;
     return hr;
 }

@@ -293,6 +293,20 @@ TEST_F(RegistrationTest, UnregistrationRemovesEverythingAndMayRunTwice) {
     }
 }
 
+TEST_F(RegistrationTest, MapperEntryGoesEvenWhenCOMCannotFindTheClass) {
+    ASSERT_HR(S_OK, DllRegisterServer());
+    // Server keys removed and nothing registered with COM in this process:
+    // the object must still be made to drop its mapper entry.
+    for (DWORD& cookie : cookies_) {
+        CoRevokeClassObject(cookie);
+        cookie = 0;
+    }
+    ASSERT_HR(S_OK, RemoveServerKeys(CLSID_LxStandInFilter));
+    g_standIn.calls.clear();
+    EXPECT_HR(S_OK, DllUnregisterServer());
+    EXPECT_EQ((std::vector<std::string>{"Unregister"}), g_standIn.calls);
+}
+
 TEST_F(RegistrationTest, FirstFailureEndsRegistration) {
     g_standIn.unregisterResult = E_ACCESSDENIED;
     EXPECT_HR(E_ACCESSDENIED, DllRegisterServer());

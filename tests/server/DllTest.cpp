@@ -1,0 +1,262 @@
+// LxReverb.dll as a host meets it: loaded from the build tree, asked for its
+// class objects, registered and unregistered, and found again through COM
+// and the filter mapper.
+
+#include <windows.h>
+#include <olectl.h>
+#include <uuids.h>
+
+#include <string>
+#include <vector>
+
+#include "FrameworkTest.h"
+#include "Outer.h"
+#include "ReverbControl.h"
+
+namespace {
+
+using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+using NoArgumentFn = HRESULT(STDAPICALLTYPE*)();
+
+// Every class the library creates, with the name it registers.
+struct ServedClass {
+    const CLSID* clsid;
+    const wchar_t* name;
+};
+const ServedClass kClasses[] = {
+    {&CLSID_ReverbFilter, L"Lx Vantre Reverb"},
+};
+
+std::wstring ClassKey(REFCLSID clsid) {
+    WCHAR text[40];
+    StringFromGUID2(clsid, text, 40);
+    return std::wstring(L"CLSID\\") + text;
+}
+
+std::wstring StringValue(const std::wstring& key, const wchar_t* name) {
+    WCHAR buffer[1024];
+    DWORD size = sizeof(buffer);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+        return L"<none>";
+    return buffer;
+}
+
+bool DwordValue(const std::wstring& key, const wchar_t* name, DWORD& value) {
+    DWORD size = sizeof(value);
+    return RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) ==
+           ERROR_SUCCESS;
+}
+
+bool KeyExists(const std::wstring& key) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    RegCloseKey(k);
+    return true;
+}
+
+// The names of the filters the mapper offers for audio in and audio out.
+std::vector<std::wstring> MapperAudioFilters(REFCLSID wanted) {
+    std::vector<std::wstring> names;
+    ComPtr<IFilterMapper> mapper;
+    if (FAILED(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
+                                mapper.putVoid())))
+        return names;
+    ComPtr<IEnumRegFilters> filters;
+    if (FAILED(mapper->EnumMatchingFilters(filters.put(), 0, TRUE, MEDIATYPE_Audio, GUID_NULL, FALSE, TRUE,
+                                           MEDIATYPE_Audio, GUID_NULL)))
+        return names;
+    REGFILTER* found = nullptr;
+    ULONG fetched = 0;
+    while (filters->Next(1, &found, &fetched) == S_OK && fetched == 1) {
+        if (IsEqualCLSID(found->Clsid, wanted)) names.push_back(found->Name ? found->Name : L"");
+        CoTaskMemFree(found);
+    }
+    return names;
+}
+
+class DllTest : public FrameworkTest {
+protected:
+    static void SetUpTestSuite() {
+        // The test runs in build\tests\server; the library is build\server\LxReverb.dll.
+        WCHAR exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring path(exe);
+        path = path.substr(0, path.find_last_of(L'\\')) + L"\\..\\..\\server\\LxReverb.dll";
+        WCHAR full[MAX_PATH];
+        GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+        module_ = LoadLibraryW(full);
+        if (module_) GetModuleFileNameW(module_, modulePath_, MAX_PATH);
+    }
+
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        ASSERT_NE(nullptr, module_) << "cannot load LxReverb.dll from the build tree";
+        getClassObject_ = Export<GetClassObjectFn>("DllGetClassObject");
+        canUnloadNow_ = Export<NoArgumentFn>("DllCanUnloadNow");
+        registerServer_ = Export<NoArgumentFn>("DllRegisterServer");
+        unregisterServer_ = Export<NoArgumentFn>("DllUnregisterServer");
+        ASSERT_TRUE(getClassObject_ && canUnloadNow_ && registerServer_ && unregisterServer_);
+    }
+
+    template <class Fn>
+    static Fn Export(const char* name) {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+
+    ComPtr<IClassFactory> Factory(REFCLSID clsid) {
+        ComPtr<IClassFactory> factory;
+        EXPECT_HR(S_OK, getClassObject_(clsid, IID_IClassFactory, factory.putVoid()));
+        return factory;
+    }
+
+    static HMODULE module_;
+    static WCHAR modulePath_[MAX_PATH];
+    GetClassObjectFn getClassObject_ = nullptr;
+    NoArgumentFn canUnloadNow_ = nullptr;
+    NoArgumentFn registerServer_ = nullptr;
+    NoArgumentFn unregisterServer_ = nullptr;
+};
+
+HMODULE DllTest::module_ = nullptr;
+WCHAR DllTest::modulePath_[MAX_PATH] = {};
+
+TEST_F(DllTest, ExportsTheFourEntryPointsByNameAndOrdinal) {
+    const char* names[] = {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"};
+    for (int ordinal = 1; ordinal <= 4; ++ordinal) {
+        SCOPED_TRACE(names[ordinal - 1]);
+        FARPROC byName = GetProcAddress(module_, names[ordinal - 1]);
+        EXPECT_NE(nullptr, byName);
+        EXPECT_EQ(byName, GetProcAddress(module_, MAKEINTRESOURCEA(ordinal)));
+    }
+    EXPECT_EQ(nullptr, GetProcAddress(module_, "DllMain"));
+    EXPECT_EQ(nullptr, GetProcAddress(module_, MAKEINTRESOURCEA(5)));
+}
+
+TEST_F(DllTest, ClassObjectsForItsClassesOnly) {
+    for (const ServedClass& c : kClasses) {
+        auto factory = Factory(*c.clsid);
+        EXPECT_TRUE(factory);
+    }
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_HR(CLASS_E_CLASSNOTAVAILABLE, getClassObject_(CLSID_FilterGraph, IID_IClassFactory, &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_HR(E_NOINTERFACE, getClassObject_(CLSID_FilterGraph, IID_IBaseFilter, &out));
+    EXPECT_HR(E_NOINTERFACE, getClassObject_(CLSID_ReverbFilter, IID_IBaseFilter, &out));
+}
+
+TEST_F(DllTest, CreatesTheFilterAndStaysLoadedWhileItLives) {
+    auto factory = Factory(CLSID_ReverbFilter);
+    ASSERT_TRUE(factory);
+    EXPECT_HR(S_OK, canUnloadNow_());
+
+    ComPtr<IBaseFilter> filter;
+    ASSERT_HR(S_OK, factory->CreateInstance(nullptr, IID_IBaseFilter, filter.putVoid()));
+    CLSID clsid = {};
+    EXPECT_HR(S_OK, filter->GetClassID(&clsid));
+    EXPECT_TRUE(IsEqualCLSID(CLSID_ReverbFilter, clsid));
+    EXPECT_HR(S_FALSE, canUnloadNow_());
+    filter.reset();
+    EXPECT_HR(S_OK, canUnloadNow_());
+
+    factory->LockServer(TRUE);
+    EXPECT_HR(S_FALSE, canUnloadNow_());
+    factory->LockServer(FALSE);
+    EXPECT_HR(S_OK, canUnloadNow_());
+}
+
+TEST_F(DllTest, TheFilterCanBeAggregated) {
+    auto factory = Factory(CLSID_ReverbFilter);
+    ASSERT_TRUE(factory);
+    TestOuter* outer = new TestOuter;
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_HR(E_NOINTERFACE, factory->CreateInstance(outer, IID_IBaseFilter, &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_HR(S_OK, canUnloadNow_()) << "nothing was created";
+
+    IUnknown* inner = nullptr;
+    ASSERT_HR(S_OK, factory->CreateInstance(outer, IID_IUnknown, reinterpret_cast<void**>(&inner)));
+    outer->SetInner(inner);
+    ComPtr<IReverbControl> control;
+    ASSERT_HR(S_OK, outer->QueryInterface(IID_IReverbControl, control.putVoid()));
+    ComPtr<IUnknown> identity;
+    ASSERT_HR(S_OK, control->QueryInterface(IID_IUnknown, identity.putVoid()));
+    EXPECT_EQ(static_cast<IUnknown*>(outer), identity.get());
+    ComPtr<IBaseFilter> filter;
+    EXPECT_HR(S_OK, control->QueryInterface(IID_IBaseFilter, filter.putVoid()));
+    identity.reset();
+    control.reset();
+    filter.reset();
+    EXPECT_EQ(1, outer->RefCount());
+    outer->Release();
+    EXPECT_HR(S_OK, canUnloadNow_());
+}
+
+// Registration writes to the shared prefix; every test leaves it unregistered.
+class DllRegistrationTest : public DllTest {
+protected:
+    void TearDown() override {
+        unregisterServer_();
+        DllTest::TearDown();
+    }
+};
+
+TEST_F(DllRegistrationTest, RegistersServerKeysAndTheMapperEntry) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first registration" : "registered again");
+        ASSERT_HR(S_OK, registerServer_());
+        for (const ServedClass& c : kClasses) {
+            const std::wstring key = ClassKey(*c.clsid);
+            EXPECT_EQ(std::wstring(c.name), StringValue(key, nullptr));
+            EXPECT_EQ(std::wstring(modulePath_), StringValue(key + L"\\InprocServer32", nullptr));
+            EXPECT_EQ(L"Both", StringValue(key + L"\\InprocServer32", L"ThreadingModel"));
+        }
+
+        // The mapper's own record of the filter: name, merit, two pins of any audio.
+        EXPECT_EQ(std::vector<std::wstring>{L"Lx Vantre Reverb"}, MapperAudioFilters(CLSID_ReverbFilter));
+        const std::wstring key = ClassKey(CLSID_ReverbFilter);
+        DWORD merit = 0;
+        EXPECT_TRUE(DwordValue(key, L"Merit", merit));
+        EXPECT_EQ(0x200000u, merit);
+        WCHAR audio[40], any[40];
+        StringFromGUID2(MEDIATYPE_Audio, audio, 40);
+        StringFromGUID2(GUID_NULL, any, 40);
+        struct Pin {
+            const wchar_t* name;
+            DWORD direction;
+        } pins[] = {{L"Input", 0}, {L"Output", 1}};
+        for (const Pin& pin : pins) {
+            SCOPED_TRACE(std::string(pin.name, pin.name + wcslen(pin.name)));
+            const std::wstring pinKey = key + L"\\Pins\\" + pin.name;
+            DWORD direction = 99, rendered = 99, many = 99, zero = 99;
+            EXPECT_TRUE(DwordValue(pinKey, L"Direction", direction));
+            EXPECT_EQ(pin.direction, direction);
+            EXPECT_TRUE(DwordValue(pinKey, L"IsRendered", rendered));
+            EXPECT_EQ(0u, rendered);
+            EXPECT_TRUE(DwordValue(pinKey, L"AllowedMany", many));
+            EXPECT_EQ(0u, many);
+            EXPECT_TRUE(DwordValue(pinKey, L"AllowedZero", zero));
+            EXPECT_EQ(0u, zero);
+            EXPECT_TRUE(KeyExists(pinKey + L"\\Types\\" + audio + L"\\" + any));
+        }
+
+        // And any host now finds the filter through the registry.
+        ComPtr<IBaseFilter> filter;
+        EXPECT_HR(S_OK, CoCreateInstance(CLSID_ReverbFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         filter.putVoid()));
+    }
+}
+
+TEST_F(DllRegistrationTest, UnregistersEverythingAndMayRunTwice) {
+    ASSERT_HR(S_OK, registerServer_());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first unregistration" : "unregistered again");
+        EXPECT_HR(S_OK, unregisterServer_());
+        for (const ServedClass& c : kClasses) EXPECT_FALSE(KeyExists(ClassKey(*c.clsid)));
+        EXPECT_TRUE(MapperAudioFilters(CLSID_ReverbFilter).empty());
+        ComPtr<IBaseFilter> filter;
+        EXPECT_HR(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_ReverbFilter, nullptr, CLSCTX_INPROC_SERVER,
+                                                        IID_IBaseFilter, filter.putVoid()));
+    }
+}
+
+}  // namespace
