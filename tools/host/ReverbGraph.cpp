@@ -86,7 +86,7 @@ std::string DescribeAudioType(const AM_MEDIA_TYPE& type) {
 }
 
 bool CheckInputFile(const std::wstring& path, std::string& error) {
-    const std::string name = "'" + Narrow(path) + "'";
+    const std::string name = "'" + DisplayPath(path) + "'";
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         error = "cannot open " + name + ": " + HResultText(HRESULT_FROM_WIN32(GetLastError()));
@@ -147,7 +147,7 @@ bool ReverbGraph::Connect(IPin* out, IPin* in, std::string& error, const std::st
 }
 
 bool ReverbGraph::Build(const std::wstring& input, const std::wstring& outputPath, std::string& error) {
-    inputName_ = "'" + Narrow(input) + "'";
+    inputName_ = "'" + DisplayPath(input) + "'";
     if (!CheckInputFile(input, error)) return false;
 
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

@@ -9,7 +9,7 @@
 #include "Text.h"
 
 bool LoadSettingsFile(IPersistStream* filter, const std::wstring& path, std::string& error) {
-    const std::string name = "'" + Narrow(path) + "'";
+    const std::string name = "'" + DisplayPath(path) + "'";
     // The filter only checks the header; a short or overlong file is told
     // apart here, with a clearer message than a failed read.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -49,7 +49,7 @@ bool LoadSettingsFile(IPersistStream* filter, const std::wstring& path, std::str
 }
 
 bool SaveSettingsFile(IPersistStream* filter, const std::wstring& path, std::string& error) {
-    const std::string name = "'" + Narrow(path) + "'";
+    const std::string name = "'" + DisplayPath(path) + "'";
     PendingFile pending;
     HRESULT hr = pending.Create(path);
     if (FAILED(hr)) {

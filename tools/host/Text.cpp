@@ -42,6 +42,22 @@ std::string Narrow(const std::wstring& wide) {
     return utf8;
 }
 
+std::string DisplayPath(const std::wstring& path) {
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    static const UnixName toUnix = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix) {
+        WCHAR full[MAX_PATH];
+        const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+        if (char* unix = n && n < MAX_PATH ? toUnix(full) : nullptr) {
+            std::string shown(unix);
+            HeapFree(GetProcessHeap(), 0, unix);
+            return shown;
+        }
+    }
+    return Narrow(path);
+}
+
 std::string HResultText(HRESULT hr) {
     char number[16];
     std::snprintf(number, sizeof number, "0x%08lx", static_cast<unsigned long>(hr));

@@ -8,6 +8,10 @@
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
 
+// A path as messages show it: under Wine the host's own (Unix) name, which
+// is what a user of the Linux wrapper typed; elsewhere the path unchanged.
+std::string DisplayPath(const std::wstring& path);
+
 // "The system cannot find the file specified (0x80070002)", or just the
 // number when the system has no words for it.
 std::string HResultText(HRESULT hr);

@@ -68,22 +68,23 @@ int Render(const HostOptions& o) {
     if (o.settingsOnly()) return 0;
 
     const std::wstring output = Widen(o.output);
+    const std::string shown = DisplayPath(output);
     PendingFile pending;
     HRESULT hr = pending.Create(output);
-    if (FAILED(hr)) return Fail("cannot write '" + o.output + "': " + HResultText(hr));
+    if (FAILED(hr)) return Fail("cannot write '" + shown + "': " + HResultText(hr));
     WatchForInterrupt();
 
     RenderSummary summary;
     if (!graph.Build(Widen(o.input), pending.TempPath(), error) || !graph.Run(!o.quiet, summary, error)) {
         pending.Discard();
         if (graph.WasInterrupted()) {
-            std::fprintf(stderr, "lxhost: interrupted; '%s' left as it was\n", o.output.c_str());
+            std::fprintf(stderr, "lxhost: interrupted; '%s' left as it was\n", shown.c_str());
             return 130;
         }
         return Fail(error);
     }
     hr = pending.Commit();
-    if (FAILED(hr)) return Fail("cannot replace '" + o.output + "': " + HResultText(hr));
+    if (FAILED(hr)) return Fail("cannot replace '" + shown + "': " + HResultText(hr));
 
     if (!o.quiet) {
         ReverbParamsEx record = {};
@@ -92,7 +93,7 @@ int Render(const HostOptions& o) {
         const double rate = summary.format.nSamplesPerSec;
         const uint64_t input = summary.frames > summary.tailFrames ? summary.frames - summary.tailFrames : 0;
         std::fprintf(stderr, "lxhost: wrote %s: %s, %s, %lu Hz, %.2f s input + %.2f s tail, preset \"%s\"\n",
-                     o.output.c_str(), summary.format.nChannels == 1 ? "mono" : "stereo",
+                     shown.c_str(), summary.format.nChannels == 1 ? "mono" : "stereo",
                      summary.format.wFormatTag == WAVE_FORMAT_PCM ? "16-bit" : "32-bit float",
                      static_cast<unsigned long>(summary.format.nSamplesPerSec), input / rate,
                      (summary.frames - input) / rate, record.params.name);
