@@ -216,6 +216,14 @@ TEST_F(HostTest, RendersEachFormatWithTheWholeTail) {
     }
 }
 
+TEST_F(HostTest, MayReplaceItsOwnInput) {
+    WriteInput(Path(L"song.wav"), WAVE_FORMAT_PCM, 2, 44100, 44100);
+    const Outcome r = Run({Path(L"song.wav"), L"-o", Path(L"song.wav"), L"-q"});
+    EXPECT_EQ(0u, r.exitCode) << r.err;
+    EXPECT_EQ(44100 + TailFrames(25, 44100), ReadWavInfo(Path(L"song.wav")).frames);
+    EXPECT_EQ(0, Leftovers());
+}
+
 TEST_F(HostTest, FailuresSayWhyInOneLineAndLeaveTheOutputAlone) {
     WriteInput(Path(L"good.wav"), WAVE_FORMAT_PCM, 2, 44100, 4410);
     WriteText(Path(L"text.wav"), "this is not a WAV file\n");

@@ -99,9 +99,9 @@ bool CheckInputFile(const std::wstring& path, std::string& error) {
     return true;
 }
 
-ReverbGraph::~ReverbGraph() { TearDown(); }
+ReverbGraph::~ReverbGraph() { Close(); }
 
-void ReverbGraph::TearDown() {
+void ReverbGraph::Close() {
     if (graph_) {
         ComPtr<IMediaControl> control;
         if (SUCCEEDED(graph_.As(&control))) control->Stop();

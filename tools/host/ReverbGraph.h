@@ -40,9 +40,12 @@ public:
     bool Run(bool progress, RenderSummary& summary, std::string& error);
     bool WasInterrupted() const { return interrupted_; }
 
+    // Stops the graph and lets every filter go (and with them the files
+    // they hold open).
+    void Close();
+
 private:
     bool Connect(IPin* out, IPin* in, std::string& error, const std::string& what);
-    void TearDown();
 
     Microsoft::WRL::ComPtr<IBaseFilter> reverb_;
     Microsoft::WRL::ComPtr<IReverbControl> control_;

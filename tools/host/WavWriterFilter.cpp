@@ -132,11 +132,10 @@ CBasePin* CWavWriter::GetPin(int n) { return n == 0 ? &pin_ : nullptr; }
 
 HRESULT STDMETHODCALLTYPE CWavWriter::Stop() {
     CAutoLock lock(&lock_);
-    {
-        // A Receive in progress finishes first.
-        CAutoLock receiving(&receiveLock_);
-        completePending_ = false;
-    }
+    // A Receive in progress finishes first, and none starts until the file
+    // is closed.
+    CAutoLock receiving(&receiveLock_);
+    completePending_ = false;
     return CBaseFilter::Stop();
 }
 

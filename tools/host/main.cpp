@@ -83,13 +83,15 @@ int Render(const HostOptions& o) {
         }
         return Fail(error);
     }
+    ReverbParamsEx record = {};
+    graph.Control()->GetParameters(ALL_PARAMS, &record);
+    record.params.name[sizeof record.params.name - 1] = '\0';
+    // The source still holds the input open; it may be the file replaced.
+    graph.Close();
     hr = pending.Commit();
     if (FAILED(hr)) return Fail("cannot replace '" + shown + "': " + HResultText(hr));
 
     if (!o.quiet) {
-        ReverbParamsEx record = {};
-        graph.Control()->GetParameters(ALL_PARAMS, &record);
-        record.params.name[sizeof record.params.name - 1] = '\0';
         const double rate = summary.format.nSamplesPerSec;
         const uint64_t input = summary.frames > summary.tailFrames ? summary.frames - summary.tailFrames : 0;
         std::fprintf(stderr, "lxhost: wrote %s: %s, %s, %lu Hz, %.2f s input + %.2f s tail, preset \"%s\"\n",
