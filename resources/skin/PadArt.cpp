@@ -34,9 +34,9 @@ Image PaintPadBackground() {
     Image img = Glass(SCREEN_W, SCREEN_H);
     for (int y = 10; y <= 45; y += 5)
         for (int x = 9; x <= 44; x += 5) img.set(x, y, rgb(110, 60, 16));
-    // Axis hints: low damping grows to the right, high damping upward.
-    DrawText(img, 2, 49, "LO", Look::AMBER_DIM, TextStyle{FontSize::Tiny});
-    DrawText(img, 47, 2, "HI", Look::AMBER_DIM, TextStyle{FontSize::Tiny});
+    // Faint axes through the first column and the bottom row.
+    for (int y = 6; y <= 49; ++y) img.blend(9, y, rgb(110, 60, 16), 0.25);
+    for (int x = 5; x <= 48; ++x) img.blend(x, 45, rgb(110, 60, 16), 0.25);
     return img;
 }
 

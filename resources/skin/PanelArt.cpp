@@ -112,7 +112,7 @@ Image PaintBackground(const std::vector<SkinBitmap>& controls) {
     GrooveH(img, 6, PAGE_W - 6, 216);
 
     // --- Levels ---
-    Heading(img, 10, 206, 27, "PEAK LEVEL");
+    Heading(img, 10, 206, 25, "PEAK LEVEL");
     for (Spot m : {METER_IN, METER_OUT}) Bezel(img, m.x, m.y, 121, 18);
     img.paste(Find(controls, 107), METER_IN.x, METER_IN.y);
     img.paste(Find(controls, 108), METER_OUT.x, METER_OUT.y);
@@ -159,8 +159,8 @@ Image PaintBackground(const std::vector<SkinBitmap>& controls) {
     LegendCentred(img, BTN_MONO.x + 20, BTN_MONO.y + 18, "MONO OUT");
 
     // --- Room ---
-    Heading(img, 218, 358, 27, "PROGRAM");
-    const int lcdX = 217, lcdY = 33, lcdW = 141, lcdH = 58;
+    Heading(img, 218, 358, 25, "PROGRAM");
+    const int lcdX = 217, lcdY = 34, lcdW = 141, lcdH = 57;
     Glass(img, lcdX, lcdY, lcdW, lcdH);
     Bezel(img, lcdX, lcdY, lcdW, lcdH);
     Heading(img, 218, 358, 104, "ROOM");
@@ -181,7 +181,7 @@ Image PaintBackground(const std::vector<SkinBitmap>& controls) {
     TinyCentred(img, SLIDER_DIFFUSION.x + 45, SLIDER_DIFFUSION.y + 14, "+");
 
     // --- Dial, damping, pre-delay ---
-    Heading(img, 368, 544, 27, "SELECT");
+    Heading(img, 368, 544, 25, "SELECT");
     for (Spot b : {BTN_PRESET, BTN_DECAY, BTN_SIZE}) img.paste(Find(controls, 110), b.x, b.y);
     Legend(img, BTN_PRESET.x + 45, BTN_PRESET.y + 4, "PRESET");
     Legend(img, BTN_DECAY.x + 45, BTN_DECAY.y + 4, "DECAY");
@@ -212,7 +212,7 @@ Image PaintBackground(const std::vector<SkinBitmap>& controls) {
     Legend(img, DISP_PREDELAY.x + 34, DISP_PREDELAY.y + 3, "ms");
 
     // Brand strip.
-    Tiny(img, 22, 228, "DIGITAL ROOM REVERBERATION");
+    Legend(img, 22, 227, "DIGITAL ROOM REVERBERATION", Look::LEGEND_DIM);
     DrawText(img, PAGE_W - 22 - TextWidth("ORVANE", TextStyle{FontSize::Small, 1, 2}), 227, "ORVANE",
              Look::LEGEND_DIM, TextStyle{FontSize::Small, 1, 2});
     return img;
