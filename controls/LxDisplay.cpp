@@ -1,0 +1,149 @@
+#include "LxDisplay.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "LxDrawing.h"
+#include "LxOffscreen.h"
+
+namespace {
+// Repeat ticks that notify only every second time before the fast phase.
+constexpr int SLOW_TICKS = 20;
+}  // namespace
+
+LxDisplay::LxDisplay(HWND parentWindow, int controlId, int x, int y, HBITMAP backgroundBmp, COLORREF colour,
+                     int height_, HPALETTE pal)
+    : LxGraphics(parentWindow, controlId, nullptr), background(backgroundBmp), width(0), height(0),
+      textColour(colour), fontHeight(height_), font(nullptr), format(CENTRED), text(nullptr), capacity(0),
+      repeatFlags(0), repeating(0), repeatCountdown(0), captured(0) {
+    palette = pal;
+    LxBitmapSize(background, &width, &height);
+    LxBounds rect{x, y, width, height};
+    Create(0, 0, "LxDisplay", &rect, nullptr, nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+}
+
+LxDisplay::~LxDisplay() {
+    if (font) DeleteObject(font);
+    if (hwnd) DestroyWindow(hwnd);
+    delete[] text;
+}
+
+void LxDisplay::OnCreate(CREATESTRUCTA*) {
+    capacity = 256;
+    text = new char[capacity + 1]();
+
+    LOGFONTA lf{};
+    lf.lfHeight = fontHeight;
+    lf.lfWeight = 500;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = PROOF_QUALITY;
+    lf.lfPitchAndFamily = FF_SWISS | DEFAULT_PITCH;
+    std::strcpy(lf.lfFaceName, "Arial");
+    font = CreateFontIndirectA(&lf);
+}
+
+void LxDisplay::Printf(const char* fmt, ...) {
+    char buffer[MAX_TEXT + 1] = {};
+    va_list args;
+    va_start(args, fmt);
+    // Bounded: an over-long text is cut rather than overrunning the buffer.
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+
+    const int length = static_cast<int>(std::strlen(buffer));
+    if (!text || length > capacity) {
+        delete[] text;
+        if (length > capacity) capacity = length;
+        text = new char[capacity + 1];
+    }
+    std::memcpy(text, buffer, length + 1);
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void LxDisplay::Paint(HWND wnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(wnd, &ps);
+    {
+        LxOffscreen picture(dc, palette, width, height);
+        picture.Blit(background, 0, 0, width, height, 0, 0, SRCCOPY);
+        HDC mem = picture.Dc();
+        HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
+        SetBkMode(mem, TRANSPARENT);
+        SetTextColor(mem, textColour);
+        RECT r{0, 0, width, height};
+        DrawTextA(mem, Text(), -1, &r, format);
+        if (oldFont) SelectObject(mem, oldFont);
+        picture.Present();
+    }
+    EndPaint(wnd, &ps);
+}
+
+void LxDisplay::OnPress(WPARAM flags) {
+    if (id == 0 || repeating) return;
+    repeatFlags = static_cast<UINT>(flags);
+    if (!(flags & MK_SHIFT)) {
+        if (!SetTimer(hwnd, TIMER_ID, TIMER_MS, nullptr))
+            MessageBoxA(hwnd, "Too much timer!", "LxDisplay", MB_ICONEXCLAMATION);
+        repeating = 1;
+        repeatCountdown = SLOW_TICKS;
+    }
+    captured = 1;
+    SetCapture(hwnd);
+    SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
+}
+
+void LxDisplay::StopRepeat() {
+    if (repeating) {
+        repeating = 0;
+        KillTimer(hwnd, TIMER_ID);
+    }
+}
+
+void LxDisplay::OnRelease() {
+    if (id == 0) return;
+    StopRepeat();
+    // Cleared first: releasing the capture reports back to us.
+    captured = 0;
+    ReleaseCapture();
+}
+
+LRESULT LxDisplay::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_PAINT:
+        Paint(wnd);
+        return 0;
+    case WM_TIMER:
+        if (wParam == TIMER_ID && repeating) {
+            if (repeatCountdown == 0) {
+                SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
+            } else {
+                if (repeatCountdown & 1)
+                    SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
+                --repeatCountdown;
+            }
+        }
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        OnPress(wParam);
+        return 1;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        OnRelease();
+        return 1;
+    case WM_CAPTURECHANGED:
+        // The mouse was taken from us while held: no release will arrive,
+        // so the repeat must not run on.
+        if (captured && reinterpret_cast<HWND>(lParam) != wnd) {
+            captured = 0;
+            StopRepeat();
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// One line of text in a fixed font over a background bitmap, doubling as a
+// step button: a press sends WM_COMMAND(id, mouse-key flags) at once and then
+// on an accelerating auto-repeat while held (no repeat with Shift). A right
+// press is the display's own, so it never reaches the parent as NM_RCLICK.
+
+#include "LxGraphics.h"
+
+class LxDisplay : public LxGraphics {
+public:
+    // textColour: an RGB value or a PALETTEINDEX of the skin palette.
+    LxDisplay(HWND parent, int id, int x, int y, HBITMAP background, COLORREF textColour, int fontHeight,
+              HPALETTE palette);
+    ~LxDisplay() override;
+
+    void OnCreate(CREATESTRUCTA* cs) override;
+    LRESULT HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    // DrawTextA flags for the next paint.
+    void SetFormat(UINT flags) { format = flags; }
+    // Texts longer than MAX_TEXT characters are cut there.
+    void Printf(const char* fmt, ...)
+#ifdef __GNUC__
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+
+    const char* Text() const { return text ? text : ""; }
+    int Capacity() const { return capacity; }
+    UINT Format() const { return format; }
+    bool IsRepeating() const { return repeating != 0; }
+
+    static constexpr int MAX_TEXT = 255;
+    static constexpr UINT_PTR TIMER_ID = 100;
+    static constexpr UINT TIMER_MS = 55;
+    static constexpr UINT CENTRED = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+    static constexpr UINT LEFT = DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+
+private:
+    void Paint(HWND wnd);
+    void OnPress(WPARAM flags);
+    void OnRelease();
+    void StopRepeat();
+
+    HBITMAP background;
+    int width, height;
+    COLORREF textColour;
+    int fontHeight;
+    HFONT font;
+    UINT format;
+    char* text;
+    int capacity;
+    UINT repeatFlags;
+    int repeating;
+    int repeatCountdown;
+    int captured;
+};
