@@ -244,6 +244,7 @@ LRESULT CALLBACK NotifyWindow::Proc(HWND window, UINT message, WPARAM wParam, LP
                 std::memcpy(&command.record, reinterpret_cast<const void*>(lParam), sizeof(command.record));
             }
             self->commands.push_back(command);
+            if (self->onCommand) self->onCommand(command);
         }
         return 0;
     }

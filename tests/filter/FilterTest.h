@@ -144,8 +144,10 @@ public:
     HWND handle() const { return window_; }
     // Dispatches what was posted to this thread.
     void Pump();
-    std::vector<Command> commands;
     void Destroy();
+    std::vector<Command> commands;
+    // Called on the window's thread for each WM_COMMAND, after recording it.
+    std::function<void(const Command&)> onCommand;
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
