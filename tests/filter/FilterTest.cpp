@@ -270,6 +270,11 @@ DWORD WINAPI Worker::Run(void* self) {
     return 0;
 }
 
+void Worker::Abandon() {
+    if (thread_) CloseHandle(thread_);
+    thread_ = nullptr;
+}
+
 bool Worker::Wait(DWORD timeoutMs) { return thread_ && WaitForSingleObject(thread_, timeoutMs) == WAIT_OBJECT_0; }
 
 // ---- registry ----

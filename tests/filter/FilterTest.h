@@ -162,6 +162,8 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
     bool Wait(DWORD timeoutMs);
+    // Gives up on a call that never ends (its thread is left behind).
+    void Abandon();
     HRESULT result() const { return result_; }
 
 private:

@@ -82,4 +82,47 @@ INSTANTIATE_TEST_SUITE_P(Formats, WavGraphTest,
                                            WavCase{"FloatMonoKeptMono32k", WAVE_FORMAT_IEEE_FLOAT, 1, 32000, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Wine's own renderer asks the reverb's output pin for its position on its
+// streaming thread as the end of stream arrives, just as it reports
+// completion and the host stops the graph.
+TEST_F(FilterTest, StopsCleanlyAfterCompletionWithThePlatformRenderer) {
+    const CLSID nullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+    const std::vector<BYTE> input = Signal(WAVE_FORMAT_PCM, 2, 4410);
+    const std::wstring path = TempFilePath(L"lx_reverb_renderer.wav");
+    ASSERT_TRUE(WriteWavFile(path, WAVE_FORMAT_PCM, 2, 44100, input.data(), input.size()));
+    ReverbParamsEx shortTail = {};
+    shortTail.params = FactoryPresets[0];
+    shortTail.params.decayTenths = 1;
+    shortTail.stereoOutput = 1;
+
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        ReverbFilter* reverb = nullptr;
+        ComPtr<IBaseFilter> reverbBase = CreateReverb(&reverb);
+        reverb->SetParameter(ALL_PARAMS, &shortTail);
+        ComPtr<IGraphBuilder> graph;
+        ASSERT_HR(S_OK, CreateGraph(graph));
+        ComPtr<IBaseFilter> source, parser, renderer;
+        ASSERT_HR(S_OK, AddFileSource(graph.get(), path.c_str(), source));
+        ASSERT_HR(S_OK, AddWaveParser(graph.get(), parser));
+        ASSERT_HR(S_OK, CoCreateInstance(nullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         renderer.putVoid()));
+        ASSERT_HR(S_OK, AddFilter(graph.get(), reverbBase.get(), L"Reverb"));
+        ASSERT_HR(S_OK, AddFilter(graph.get(), renderer.get(), L"Null Renderer"));
+        ASSERT_HR(S_OK, ConnectFilters(graph.get(), source.get(), parser.get()));
+        ASSERT_HR(S_OK, ConnectFilters(graph.get(), parser.get(), reverbBase.get()));
+        ASSERT_HR(S_OK, ConnectFilters(graph.get(), reverbBase.get(), renderer.get()));
+
+        LONG code = 0;
+        Worker run([&] { return RunOffline(graph.get(), 20000, &code); });
+        if (!run.Wait(30000)) {
+            run.Abandon();
+            FAIL() << "the graph never stopped";
+        }
+        EXPECT_HR(S_OK, run.result());
+        EXPECT_EQ(EC_COMPLETE, code);
+    }
+    DeleteFileW(path.c_str());
+}
+
 }  // namespace
