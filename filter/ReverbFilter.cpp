@@ -200,7 +200,11 @@ HRESULT ReverbFilter::Receive(IMediaSample* sample) {
 
     LONG remaining = sample->GetActualDataLength();
     BYTE* in = nullptr;
-    sample->GetPointer(&in);
+    // No input pointer would read as "no input", the tail.
+    if (FAILED(sample->GetPointer(&in)) || (!in && remaining > 0)) {
+        out->Release();
+        return E_POINTER;
+    }
     // Downstream learns that the output no longer matches the setting.
     if (CheckChannels(&inputFormat, &outputFormat)) {
         CMediaType now;
