@@ -104,8 +104,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
         return SUCCEEDED(hr) ? VFW_E_TYPE_NOT_ACCEPTED : hr;
     }
 
-    connected_ = receivePin;
-    connected_->AddRef();
+    SetPeer(receivePin);
     hr = SetMediaType(type);
     if (SUCCEEDED(hr)) {
         hr = receivePin->ReceiveConnection(static_cast<IPin*>(this), type);
@@ -120,11 +119,20 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     return hr;
 }
 
+void CBasePin::SetPeer(IPin* peer) {
+    peer->AddRef();
+    CAutoLock guard(&peerLock_);
+    connected_ = peer;
+}
+
 void CBasePin::DropConnection() {
-    if (connected_) {
-        connected_->Release();
+    IPin* peer;
+    {
+        CAutoLock guard(&peerLock_);
+        peer = connected_;
         connected_ = nullptr;
     }
+    if (peer) peer->Release();
     type_.InitMediaType();
 }
 
@@ -150,8 +158,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_
         return hr;
     }
 
-    connected_ = connector;
-    connected_->AddRef();
+    SetPeer(connector);
     hr = SetMediaType(&proposal);
     if (SUCCEEDED(hr)) hr = CompleteConnect(connector);
     if (FAILED(hr)) {
@@ -174,7 +181,10 @@ HRESULT STDMETHODCALLTYPE CBasePin::Disconnect() {
 
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pin) {
     if (!pin) return E_POINTER;
-    CAutoLock lock(lock_);
+    // Not the filter lock: downstream filters ask from their streaming
+    // threads (position pass-through) while a state change may hold it and
+    // wait for this filter's streaming to end.
+    CAutoLock guard(&peerLock_);
     *pin = connected_;
     if (!connected_) return VFW_E_NOT_CONNECTED;
     connected_->AddRef();

@@ -96,7 +96,11 @@ private:
     HRESULT AgreeMediaType(IPin* receivePin, const CMediaType* partial);
     HRESULT TryMediaTypes(IPin* receivePin, const CMediaType* partial, IEnumMediaTypes* types);
     HRESULT AttemptConnection(IPin* receivePin, const CMediaType* type);
+    // Publishes or drops the peer; ConnectedTo reads it under peerLock_ only.
+    void SetPeer(IPin* peer);
     void DropConnection();
+
+    CCritSec peerLock_;
 
     WCHAR name_[MAX_PIN_NAME];
     WCHAR id_[MAX_PIN_NAME];

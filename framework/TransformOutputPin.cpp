@@ -15,7 +15,10 @@ HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFII
     if (!out) return E_POINTER;
     if (IsEqualIID(iid, IID_IMediaPosition) || IsEqualIID(iid, IID_IMediaSeeking)) {
         {
-            CAutoLock lock(lock_);
+            // Renderers ask for this on their streaming thread, inside our
+            // Deliver or DeliverEndOfStream; the filter lock may then be held
+            // by a Stop that waits for that very call to return.
+            CAutoLock lock(&positionLock_);
             if (!position_) {
                 position_ = new (std::nothrow) CPosPassThru(static_cast<IPin*>(this), transform_->input_);
                 if (!position_) {

@@ -27,5 +27,6 @@ public:
 
 private:
     CTransformFilter* transform_;
+    CCritSec positionLock_;
     CPosPassThru* position_ = nullptr;
 };

@@ -492,4 +492,47 @@ TEST_F(TransformTest, AutoPushingSourceRunsToCompletion) {
     EXPECT_EQ(10u, chain.sink->SampleCount());
 }
 
+// A renderer asks the pin upstream of it for its position interface from its
+// own streaming thread, while this filter is inside Deliver or
+// DeliverEndOfStream under its receive lock; a Stop on the application
+// thread then holds the filter lock and waits for the receive lock. So
+// neither the pass-through nor the peer lookup may wait for the filter lock.
+TEST_F(TransformTest, PositionQueriesDoNotWaitForTheFilterLock) {
+    Chain chain(MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16));
+    ASSERT_HR(S_OK, chain.Connect());
+
+    struct Query {
+        IPin* output;
+        IPin* input;
+        HRESULT seeking = E_PENDING;
+        HRESULT stop = E_PENDING;
+        HRESULT peer = E_PENDING;
+        static unsigned __stdcall Run(void* self) {
+            auto* q = static_cast<Query*>(self);
+            IMediaSeeking* seeking = nullptr;
+            q->seeking = q->output->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+            if (seeking) {
+                LONGLONG stop = 0;
+                q->stop = seeking->GetStopPosition(&stop);  // asks the input pin for its peer
+                seeking->Release();
+            }
+            IPin* peer = nullptr;
+            q->peer = q->input->ConnectedTo(&peer);
+            if (peer) peer->Release();
+            return 0;
+        }
+    } query{chain.GainOut(), chain.GainIn()};
+
+    chain.gain->FilterLock()->Lock();
+    auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Query::Run, &query, 0, nullptr));
+    const DWORD waited = WaitForSingleObject(thread, 5000);
+    chain.gain->FilterLock()->Unlock();
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), waited) << "the queries waited for the filter lock";
+    EXPECT_HR(S_OK, query.seeking);
+    EXPECT_NE(E_PENDING, query.stop);
+    EXPECT_HR(S_OK, query.peer);
+}
+
 }  // namespace
