@@ -72,8 +72,21 @@ HRESULT CWavWriterPin::Inactive() {
     return hr;
 }
 
+// Events go to the graph only after the receive lock is let go: the graph
+// may call back into its filters (position queries) while it handles them,
+// and a Stop on another thread may be waiting for that lock.
 HRESULT STDMETHODCALLTYPE CWavWriterPin::Receive(IMediaSample* sample) {
-    CAutoLock lock(&writer_->receiveLock_);
+    HRESULT failure = S_OK;
+    HRESULT hr;
+    {
+        CAutoLock lock(&writer_->receiveLock_);
+        hr = ReceiveLocked(sample, failure);
+    }
+    if (FAILED(failure)) writer_->NotifyEvent(EC_ERRORABORT, failure, 0);
+    return hr;
+}
+
+HRESULT CWavWriterPin::ReceiveLocked(IMediaSample* sample, HRESULT& failure) {
     if (!sample) return E_POINTER;
     // A format change cannot go into the file: it ends the run as a failure
     // (not as an end of stream, which would finish the file as complete).
@@ -82,7 +95,7 @@ HRESULT STDMETHODCALLTYPE CWavWriterPin::Receive(IMediaSample* sample) {
         CMediaType type(*attached);
         DeleteMediaType(attached);
         if (CheckMediaType(&type) != S_OK) {
-            writer_->Fail(VFW_E_TYPE_NOT_ACCEPTED);
+            if (writer_->Fail(VFW_E_TYPE_NOT_ACCEPTED)) failure = VFW_E_TYPE_NOT_ACCEPTED;
             return VFW_E_INVALIDMEDIATYPE;
         }
     }
@@ -90,14 +103,20 @@ HRESULT STDMETHODCALLTYPE CWavWriterPin::Receive(IMediaSample* sample) {
     if (hr != S_OK) return hr;
     // After a failure upstream is told to stop sending.
     if (FAILED(writer_->Result())) return S_FALSE;
-    return writer_->WriteSample(sample);
+    return writer_->WriteSample(sample, failure);
 }
 
 HRESULT STDMETHODCALLTYPE CWavWriterPin::EndOfStream() {
-    CAutoLock lock(&writer_->receiveLock_);
-    HRESULT hr = CheckStreaming();
-    if (hr != S_OK) return hr;
-    return writer_->FinishFile();
+    LONG event = 0;
+    HRESULT param = S_OK;
+    {
+        CAutoLock lock(&writer_->receiveLock_);
+        HRESULT hr = CheckStreaming();
+        if (hr != S_OK) return hr;
+        writer_->FinishFile(event, param);
+    }
+    if (event) writer_->NotifyEvent(event, param, 0);
+    return S_OK;
 }
 
 CWavWriter::CWavWriter() : CBaseFilter(L"WAV Writer", nullptr, &lock_, GUID_NULL), pin_(this, &lock_) {}
@@ -140,11 +159,12 @@ HRESULT STDMETHODCALLTYPE CWavWriter::Stop() {
 }
 
 HRESULT STDMETHODCALLTYPE CWavWriter::Run(REFERENCE_TIME start) {
-    CAutoLock lock(&lock_);
-    HRESULT hr = CBaseFilter::Run(start);
-    if (FAILED(hr)) return hr;
+    HRESULT hr;
     bool complete;
     {
+        CAutoLock lock(&lock_);
+        hr = CBaseFilter::Run(start);
+        if (FAILED(hr)) return hr;
         CAutoLock receiving(&receiveLock_);
         complete = completePending_;
         completePending_ = false;
@@ -188,7 +208,7 @@ HRESULT CWavWriter::StartFile() {
     return hr;
 }
 
-HRESULT CWavWriter::WriteSample(IMediaSample* sample) {
+HRESULT CWavWriter::WriteSample(IMediaSample* sample, HRESULT& failure) {
     BYTE* data = nullptr;
     HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr)) return hr;
@@ -196,30 +216,34 @@ HRESULT CWavWriter::WriteSample(IMediaSample* sample) {
     if (length <= 0) return S_OK;
     hr = file_.Write(data, static_cast<size_t>(length));
     if (FAILED(hr)) {
-        Fail(hr);
+        if (Fail(hr)) failure = hr;
         return S_FALSE;
     }
     framesWritten_ = file_.DataBytes() / format_.nBlockAlign;
     return S_OK;
 }
 
-HRESULT CWavWriter::FinishFile() {
-    if (FAILED(Result())) return S_OK;  // the abort has been reported already
+void CWavWriter::FinishFile(LONG& event, HRESULT& param) {
+    if (FAILED(Result())) return;  // the abort has been reported already
     HRESULT hr = file_.Finish();
     if (FAILED(hr)) {
-        Fail(hr);
-        return S_OK;
+        if (Fail(hr)) {
+            event = EC_ERRORABORT;
+            param = hr;
+        }
+        return;
     }
     finished_ = true;
+    // A renderer completes only while running; Run sends what is pending.
     if (State() == State_Running)
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
+        event = EC_COMPLETE;
     else
         completePending_ = true;
-    return S_OK;
 }
 
-void CWavWriter::Fail(HRESULT hr) {
+bool CWavWriter::Fail(HRESULT hr) {
     HRESULT expected = S_OK;
-    if (result_.compare_exchange_strong(expected, hr)) NotifyEvent(EC_ERRORABORT, hr, 0);
+    const bool first = result_.compare_exchange_strong(expected, hr);
     file_.Close();
+    return first;
 }

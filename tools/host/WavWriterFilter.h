@@ -29,6 +29,10 @@ public:
     HRESULT Inactive() override;
 
 private:
+    // Receive under the receive lock; failure gets an error to raise once
+    // the lock is released.
+    HRESULT ReceiveLocked(IMediaSample* sample, HRESULT& failure);
+
     CWavWriter* writer_;
 };
 
@@ -69,10 +73,13 @@ private:
     ~CWavWriter() override;
     friend class CWavWriterPin;
 
+    // Under the receive lock. Events to raise (EC_COMPLETE, EC_ERRORABORT)
+    // are handed back for the caller to send after releasing it.
     HRESULT StartFile();
-    HRESULT WriteSample(IMediaSample* sample);
-    HRESULT FinishFile();
-    void Fail(HRESULT hr);
+    HRESULT WriteSample(IMediaSample* sample, HRESULT& failure);
+    void FinishFile(LONG& event, HRESULT& param);
+    // Records the first failure and closes the file; true for the first.
+    bool Fail(HRESULT hr);
 
     CCritSec lock_;
     CCritSec receiveLock_;  // Receive and EndOfStream against Stop
