@@ -227,7 +227,7 @@ TEST_F(WavWriterTest, TakesOnly16BitPcmAnd32BitFloatAudio) {
     }
 }
 
-TEST_F(WavWriterTest, FormatChangeMidStreamAbortsAndLeavesTheFileUnfinished) {
+TEST_F(WavWriterTest, FormatChangeMidStreamAbortsAndLeavesNoFile) {
     const CMediaType stereo = MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16);
     std::vector<TestBuffer> buffers = SplitIntoBuffers(std::vector<BYTE>(44100 * 4), 17640, 44100 * 4);
     buffers[3].type = std::make_shared<CMediaType>(MakeAudioType(WAVE_FORMAT_PCM, 1, 44100, 16));
@@ -237,7 +237,23 @@ TEST_F(WavWriterTest, FormatChangeMidStreamAbortsAndLeavesTheFileUnfinished) {
     EXPECT_FALSE(writer_->Finished());
     EXPECT_EQ(3u * 17640 / 4, writer_->FramesWritten());
     Release();
-    EXPECT_FALSE(ParseWav(ReadAll(path_)).ok);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path_.c_str()));
+}
+
+TEST_F(WavWriterTest, StoppedBeforeTheEndLeavesNoFile) {
+    const CMediaType stereo = MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16);
+    Build(stereo, SplitIntoBuffers(std::vector<BYTE>(17640), 17640, 44100 * 4));
+    source_->SetAutoPush(false);
+    auto control = ComPtr<IGraphBuilder>(graph_).as<IMediaControl>(IID_IMediaControl);
+    ASSERT_HR(S_OK, control->Pause());
+    TestBuffer buffer;
+    buffer.data.resize(17640);
+    ASSERT_HR(S_OK, source_->Push(buffer));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path_.c_str()));
+    ASSERT_HR(S_OK, control->Stop());
+    EXPECT_FALSE(writer_->Finished());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path_.c_str()));
+    Release();
 }
 
 TEST_F(WavWriterTest, NeedsAFileNameAndKeepsIt) {

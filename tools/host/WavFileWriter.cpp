@@ -59,9 +59,12 @@ HRESULT WavFileWriter::Open(const std::wstring& path, const WAVEFORMATEX& format
     Put32(h, 0);
     headerBytes_ = static_cast<uint32_t>(h.size());
 
-    file_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) return LastError();
+    // Best effort: a system without delete-pending files keeps a torn file
+    // as before, which the host still never moves over its output.
+    MarkForDeletion(true);
     HRESULT hr = WriteAll(h.data(), headerBytes_);
     if (FAILED(hr)) Close();
     return hr;
@@ -92,6 +95,7 @@ HRESULT WavFileWriter::Finish() {
     if (SUCCEEDED(hr) && isFloat_) hr = WriteAt(headerBytes_ - 12, &frames, 4);
     if (SUCCEEDED(hr)) hr = WriteAt(headerBytes_ - 4, &data, 4);
     if (SUCCEEDED(hr) && !FlushFileBuffers(file_)) hr = LastError();
+    if (SUCCEEDED(hr) && !MarkForDeletion(false)) hr = LastError();
     if (!CloseHandle(file_) && SUCCEEDED(hr)) hr = LastError();
     file_ = INVALID_HANDLE_VALUE;
     return hr;
@@ -100,6 +104,12 @@ HRESULT WavFileWriter::Finish() {
 void WavFileWriter::Close() {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
+}
+
+bool WavFileWriter::MarkForDeletion(bool remove) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(file_, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
 HRESULT WavFileWriter::WriteAt(uint32_t offset, const void* data, DWORD bytes) {

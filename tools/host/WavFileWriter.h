@@ -1,6 +1,8 @@
 #pragma once
 // Writes a 16-bit PCM or 32-bit float WAV file as data arrives: a header with
 // placeholder sizes first, the sizes patched in when the file is finished.
+// Until then the file is marked for deletion, so an unfinished file goes
+// away when it is closed, and also when the process is killed.
 
 #include <windows.h>
 #include <mmreg.h>
@@ -11,7 +13,7 @@
 class WavFileWriter {
 public:
     WavFileWriter() = default;
-    ~WavFileWriter();  // closes an unfinished file as it is
+    ~WavFileWriter();  // an unfinished file is removed
     WavFileWriter(const WavFileWriter&) = delete;
     WavFileWriter& operator=(const WavFileWriter&) = delete;
 
@@ -21,8 +23,9 @@ public:
     // Appends whole or partial frames; E_FAIL style results on write errors,
     // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) beyond what a WAV can hold.
     HRESULT Write(const void* data, size_t bytes);
-    // Patches the sizes in and closes the file.
+    // Patches the sizes in, keeps the file and closes it.
     HRESULT Finish();
+    // Closes (and so removes) an unfinished file.
     void Close();
 
     bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
@@ -31,6 +34,7 @@ public:
 private:
     HRESULT WriteAt(uint32_t offset, const void* data, DWORD bytes);
     HRESULT WriteAll(const void* data, DWORD bytes);
+    bool MarkForDeletion(bool remove);
 
     HANDLE file_ = INVALID_HANDLE_VALUE;
     WAVEFORMATEX format_ = {};

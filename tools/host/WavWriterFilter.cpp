@@ -67,7 +67,7 @@ HRESULT CWavWriterPin::Active() { return writer_->StartFile(); }
 
 HRESULT CWavWriterPin::Inactive() {
     HRESULT hr = CBaseInputPin::Inactive();
-    // Stopped before the end: what was written stays unfinished.
+    // Stopped before the end: the unfinished file goes.
     writer_->file_.Close();
     return hr;
 }

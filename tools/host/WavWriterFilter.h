@@ -2,7 +2,8 @@
 // A renderer that writes what it receives to a WAV file, in the connected
 // type's sample format: 16-bit PCM or 32-bit float, any channel count and
 // rate. The file is created when the filter is paused from stopped, and
-// finished (sizes in the header) at end of stream, before EC_COMPLETE.
+// finished (sizes in the header) at end of stream, before EC_COMPLETE; a
+// file that is not finished (a stop before the end, a failure) is removed.
 // Position and duration queries pass upstream.
 
 #include <windows.h>
