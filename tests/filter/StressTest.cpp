@@ -100,7 +100,9 @@ TEST_F(StressTest, EditorCallsDuringStreamingNeverTearABlock) {
                 EnterCriticalSection(&editor.recordLock);
                 editor.base = next;
                 const ReverbParamsEx a = WithGain(next, GAIN_A), b = WithGain(next, GAIN_B);
-                rig.control()->SetParameter(ALL_PARAMS, &a);
+                // Alternate the version in force, so that both references are
+                // met however the editor thread happens to be scheduled.
+                rig.control()->SetParameter(ALL_PARAMS, i % 2 ? &b : &a);
                 LeaveCriticalSection(&editor.recordLock);
                 withA.engine().apply(ALL_PARAMS, a.params);
                 withB.engine().apply(ALL_PARAMS, b.params);
