@@ -10,8 +10,8 @@ HPALETTE UsePalette(HDC dc, HPALETTE pal) {
 }  // namespace
 
 LxOffscreen::LxOffscreen(HDC targetDc, HPALETTE pal, int w, int h)
-    : target(targetDc), palette(pal), width(w), height(h), picture(nullptr), source(nullptr),
-      oldPicturePalette(nullptr), oldSourcePalette(nullptr) {
+    : target(targetDc), palette(pal), width(w), height(h), picture(nullptr), source(nullptr), bitmap(nullptr),
+      oldPictureBitmap(nullptr), oldTargetPalette(nullptr), oldPicturePalette(nullptr), oldSourcePalette(nullptr) {
     oldTargetPalette = UsePalette(target, palette);
     picture = CreateCompatibleDC(target);
     source = CreateCompatibleDC(target);
