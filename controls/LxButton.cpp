@@ -2,15 +2,11 @@
 
 #include "LxDrawing.h"
 
-namespace {
-constexpr int SLOW_TICKS = 20;
-}  // namespace
-
 LxButton::LxButton(HWND parentWindow, int controlId, int styleBits, int x, int y, HBITMAP on, HBITMAP off,
                    HBITMAP pressed, HPALETTE pal)
     : LxGraphics(parentWindow, controlId, nullptr), autoRepeat(0), onImage(on), offImage(off),
-      pressedImage(pressed), disabledImage(nullptr), style(styleBits), state(0), enabled(1), tracking(0),
-      timerRunning(0), repeatCountdown(0), width(0), height(0) {
+      pressedImage(pressed), disabledImage(nullptr), style(styleBits), state(0), enabled(1), tracking(0), width(0),
+      height(0) {
     palette = pal;
     LxBitmapSize(onImage, &width, &height);
     LxBounds rect{x, y, width, height};
@@ -52,12 +48,7 @@ void LxButton::OnPress(WPARAM flags, LPARAM lParam) {
     if (!enabled || (style & BTN_PASSIVE) || !Inside(lParam)) return;
     if (style & BTN_MOMENTARY) {
         state = 1;
-        if (autoRepeat && !timerRunning && !(flags & MK_SHIFT)) {
-            if (!SetTimer(hwnd, TIMER_ID, TIMER_MS, nullptr))
-                MessageBoxA(hwnd, "Too much timer!", "LxButton", MB_ICONEXCLAMATION);
-            timerRunning = 1;
-            repeatCountdown = SLOW_TICKS;
-        }
+        if (autoRepeat && !repeat.Running() && !(flags & MK_SHIFT)) repeat.Start(hwnd, "LxButton");
     } else {
         state = (state == 1 || state == 2) ? 3 : 2;
     }
@@ -67,19 +58,12 @@ void LxButton::OnPress(WPARAM flags, LPARAM lParam) {
     tracking = 1;
 }
 
-void LxButton::StopRepeat() {
-    if (timerRunning) {
-        timerRunning = 0;
-        KillTimer(hwnd, TIMER_ID);
-    }
-}
-
 void LxButton::OnRelease(bool inside, bool holdsCapture) {
     if (!enabled || (style & BTN_PASSIVE)) {
         // Disabled while held: end the press quietly, or the capture would
         // stay with a button that no longer answers the mouse.
         if (tracking) {
-            StopRepeat();
+            repeat.Stop(hwnd);
             tracking = 0;
             if (holdsCapture) ReleaseCapture();
         }
@@ -104,7 +88,7 @@ void LxButton::OnRelease(bool inside, bool holdsCapture) {
         }
     }
     if (!(style & BTN_NOTIFY_PRESS)) Notify(state);
-    StopRepeat();
+    repeat.Stop(hwnd);
     // Cleared first: releasing the capture reports back to us.
     tracking = 0;
     if (holdsCapture) ReleaseCapture();
@@ -114,10 +98,8 @@ void LxButton::OnRelease(bool inside, bool holdsCapture) {
 LRESULT LxButton::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(wnd, &ps);
-        Paint(dc);
-        EndPaint(wnd, &ps);
+        LxPaintScope paint(wnd);
+        Paint(paint.Dc());
         return 0;
     }
     case WM_LBUTTONDOWN:
@@ -127,14 +109,7 @@ LRESULT LxButton::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
         OnRelease(Inside(lParam), true);
         return 0;
     case WM_TIMER:
-        if (wParam == TIMER_ID && timerRunning) {
-            if (repeatCountdown == 0) {
-                Notify(state);
-            } else {
-                if (repeatCountdown & 1) Notify(state);
-                --repeatCountdown;
-            }
-        }
+        if (repeat.Tick(wParam)) Notify(state);
         return 0;
     case WM_CAPTURECHANGED:
         // The mouse was taken from us mid-press: end it as a release outside,

@@ -4,6 +4,7 @@
 // image; presses and releases go to the parent as WM_COMMAND(id, state).
 // A disabled button shows its disabled look and ignores the mouse.
 
+#include "LxAutoRepeat.h"
 #include "LxGraphics.h"
 
 class LxButton : public LxGraphics {
@@ -27,20 +28,18 @@ public:
     int State() const { return state; }
     bool IsEnabled() const { return enabled != 0; }
     bool IsTracking() const { return tracking != 0; }
-    bool IsRepeating() const { return timerRunning != 0; }
+    bool IsRepeating() const { return repeat.Running(); }
 
     // Set by the owner: a momentary button then repeats while held.
     int autoRepeat;
 
-    static constexpr UINT_PTR TIMER_ID = 100;
-    static constexpr UINT TIMER_MS = 55;
+    static constexpr UINT_PTR TIMER_ID = LxAutoRepeat::TIMER_ID;
 
 private:
     bool Inside(LPARAM lParam) const;
     void Notify(int v);
     void OnPress(WPARAM flags, LPARAM lParam);
     void OnRelease(bool inside, bool holdsCapture);
-    void StopRepeat();
 
     HBITMAP onImage;
     HBITMAP offImage;
@@ -50,7 +49,6 @@ private:
     int state;
     int enabled;
     int tracking;
-    int timerRunning;
-    int repeatCountdown;
+    LxAutoRepeat repeat;
     int width, height;
 };

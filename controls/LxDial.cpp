@@ -5,20 +5,12 @@
 #include "LxDrawing.h"
 #include "LxOffscreen.h"
 
-namespace {
-int SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
-int SignedY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
-
-constexpr int FINE_STEP_PIXELS = 10;
-}  // namespace
-
 LxDial::LxDial(HWND parentWindow, int controlId, int x, int y, HBITMAP faceBmp, HBITMAP dotBmp,
                HBITMAP dotMaskBmp, HPALETTE pal, int stepCount, float gapDegrees)
     : LxGraphics(parentWindow, controlId, nullptr), face(faceBmp), dot(dotBmp), dotMask(dotMaskBmp), value(0.0f),
-      position(0), steps(stepCount), pageStep(stepCount < 100 ? 1 : 10), offset(0.0f), scale(1.0f), faceW(0),
-      faceH(0), dotW(0), dotH(0), centre(0), dotRadius(0), gap(0.0f), angle(0.0f), stepAngle(0.0f),
-      stepsPerPixel(0.0f), pressPosition(0), dragCursor(nullptr), dragFlags(0), anchorX(0), anchorY(0), pressX(0),
-      pressY(0), savedCursor(nullptr), savedClip{0, 0, 0, 0} {
+      position(0), grid(stepCount), faceW(0), faceH(0), dotW(0), dotH(0), centre(0), dotRadius(0), gap(0.0f),
+      angle(0.0f), stepAngle(0.0f), stepsPerPixel(0.0f), pressPosition(0), dragCursor(nullptr), dragFlags(0),
+      anchorX(0), anchorY(0), pressX(0), pressY(0) {
     palette = pal;
     LxBitmapSize(face, &faceW, &faceH);
     LxBitmapSize(dot, &dotW, &dotH);
@@ -26,9 +18,8 @@ LxDial::LxDial(HWND parentWindow, int controlId, int x, int y, HBITMAP faceBmp, 
     dotRadius = dotW / 2;
 
     gap = gapDegrees * DEGREE;
-    stepAngle = (PI - gap) * 2.0f / static_cast<float>(steps);
+    SetSteps(grid.steps);
     angle = TWO_PI - gap;
-    stepsPerPixel = centre ? static_cast<float>(steps) / static_cast<float>(centre) : 0.0f;
     dragCursor = LoadCursorA(nullptr, IDC_SIZENS);
 
     LxBounds rect{x, y, faceW, faceH};
@@ -41,32 +32,21 @@ LxDial::~LxDial() {
     if (hwnd) DestroyWindow(hwnd);
 }
 
-void LxDial::SetRange(float min, float max) {
-    scale = max - min;
-    offset = min / (max - min);
-}
+void LxDial::SetRange(float min, float max) { grid.SetRange(min, max); }
 
 void LxDial::SetSteps(int n) {
     stepAngle = (PI - gap) * 2.0f / static_cast<float>(n);
     stepsPerPixel = centre ? static_cast<float>(n) / static_cast<float>(centre) : 0.0f;
-    steps = n;
+    grid.steps = n;
 }
 
-float LxDial::PositionToValue(int p) const {
-    return static_cast<float>((static_cast<double>(p) / steps + offset) * scale);
-}
-
-int LxDial::Clamp(int p) const {
-    if (p < 0) return 0;
-    if (p > steps) return steps;
-    return p;
-}
+float LxDial::PositionToValue(int p) const { return grid.ValueAt(p); }
 
 int LxDial::ValueToPosition(double t) const {
-    const double p = steps * t + 0.49999;
+    const double p = grid.steps * t + 0.49999;
     // Clamped before the conversion so that no value can overflow it.
     if (!(p > 0.0)) return 0;
-    if (p >= steps) return steps;
+    if (p >= grid.steps) return grid.steps;
     return static_cast<int>(p);
 }
 
@@ -75,8 +55,7 @@ float LxDial::AngleOf(int p) const {
 }
 
 void LxDial::SetValue(float v) {
-    const double t = static_cast<double>(v) / scale - offset;
-    position = ValueToPosition(t);
+    position = ValueToPosition(grid.Normalised(v));
     angle = AngleOf(position);
     InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -95,19 +74,7 @@ void LxDial::Report() {
 }
 
 void LxDial::OnKey(WPARAM key) {
-    int p;
-    switch (key) {
-    case VK_PRIOR: p = position + pageStep; break;
-    case VK_NEXT: p = position - pageStep; break;
-    case VK_END: p = steps; break;
-    case VK_HOME: p = 0; break;
-    case VK_LEFT:
-    case VK_DOWN: p = position - 1; break;
-    case VK_UP:
-    case VK_RIGHT: p = position + 1; break;
-    default: return;
-    }
-    p = Clamp(p);
+    const int p = grid.KeyTarget(key, position);
     if (p == position) return;
     position = p;
     angle = AngleOf(p);
@@ -127,12 +94,9 @@ void LxDial::OnPress(WPARAM flags, int x, int y) {
     if (flags & MK_CONTROL) {
         pressX = x;
         pressY = y;
-        GetClipCursor(&savedClip);
-        savedCursor = SetCursor(nullptr);
-        RECT everywhere{-32768, -32768, 32767, 32767};
-        ClipCursor(&everywhere);
+        cursor.HideAndFree();
     } else {
-        savedCursor = SetCursor(dragCursor);
+        cursor.Show(dragCursor);
     }
     SetCapture(hwnd);
 }
@@ -144,11 +108,11 @@ void LxDial::OnDrag(WPARAM flags, int x, int y) {
         // Ctrl as it is now, whatever it was at the press.
         const int d = y - anchorY;
         int p = position;
-        if (d < -FINE_STEP_PIXELS)
+        if (d < -LX_FINE_STEP_PIXELS)
             p = position + 1;
-        else if (d > FINE_STEP_PIXELS)
+        else if (d > LX_FINE_STEP_PIXELS)
             p = position - 1;
-        p = Clamp(p);
+        p = grid.Clamp(p);
         if (p != position) {
             position = p;
             anchorX = x;
@@ -159,9 +123,9 @@ void LxDial::OnDrag(WPARAM flags, int x, int y) {
         // The product in double precision: 14 pixels at 100/28 steps per
         // pixel must stay just below 50.
         const double moved = static_cast<double>(anchorY - y) * static_cast<double>(stepsPerPixel);
-        const double limit = 2.0 * steps + 1.0;
+        const double limit = 2.0 * grid.steps + 1.0;
         const double clipped = moved > limit ? limit : (moved < -limit ? -limit : moved);
-        const int p = Clamp(static_cast<int>(clipped) + pressPosition);
+        const int p = grid.Clamp(static_cast<int>(clipped) + pressPosition);
         const float a = AngleOf(p);
         if (a != angle) {
             angle = a;
@@ -172,40 +136,36 @@ void LxDial::OnDrag(WPARAM flags, int x, int y) {
 }
 
 void LxDial::OnRelease() {
-    if (dragFlags) {
-        const UINT flags = dragFlags;
-        // Cleared first: releasing the capture below reports back to us.
-        dragFlags = 0;
-        if (flags & MK_CONTROL) {
-            ClipCursor(&savedClip);
-            SetCursor(savedCursor);
-            RECT r;
-            GetWindowRect(hwnd, &r);
-            SetCursorPos(r.left + pressX, r.top + pressY);
-        }
-        ReleaseCapture();
-        SetCursor(savedCursor);
-    }
+    if (!dragFlags) return;
+    const UINT flags = dragFlags;
+    // Cleared first: releasing the capture below reports back to us.
     dragFlags = 0;
+    if (flags & MK_CONTROL) {
+        cursor.Restore();
+        // The cursor comes back where it was pressed.
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        SetCursorPos(r.left + pressX, r.top + pressY);
+    }
+    ReleaseCapture();
+    cursor.RestoreShape();
 }
 
 LRESULT LxDial::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(wnd, &ps);
-        Paint(dc);
-        EndPaint(wnd, &ps);
+        LxPaintScope paint(wnd);
+        Paint(paint.Dc());
         return 0;
     }
     case WM_KEYDOWN:
         OnKey(wParam);
         return 0;
     case WM_LBUTTONDOWN:
-        OnPress(wParam, SignedX(lParam), SignedY(lParam));
+        OnPress(wParam, LxMouseX(lParam), LxMouseY(lParam));
         return 0;
     case WM_MOUSEMOVE:
-        OnDrag(wParam, SignedX(lParam), SignedY(lParam));
+        OnDrag(wParam, LxMouseX(lParam), LxMouseY(lParam));
         return 0;
     case WM_LBUTTONUP:
         OnRelease();
@@ -216,8 +176,8 @@ LRESULT LxDial::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (dragFlags && reinterpret_cast<HWND>(lParam) != wnd) {
             const UINT flags = dragFlags;
             dragFlags = 0;
-            if (flags & MK_CONTROL) ClipCursor(&savedClip);
-            SetCursor(savedCursor);
+            if (flags & MK_CONTROL) cursor.RestoreClip();
+            cursor.RestoreShape();
         }
         return 0;
     case WM_GETDLGCODE:

@@ -5,7 +5,9 @@
 // while Ctrl is held (fine), turn it; every user change is sent to the parent
 // as WM_COMMAND(id, &value).
 
+#include "LxDrag.h"
 #include "LxGraphics.h"
+#include "LxStepGrid.h"
 
 class LxDial : public LxGraphics {
 public:
@@ -29,8 +31,8 @@ public:
 
     float Value() const { return value; }
     int Position() const { return position; }
-    int Steps() const { return steps; }
-    int PageStep() const { return pageStep; }
+    int Steps() const { return grid.steps; }
+    int PageStep() const { return grid.pageStep; }
     float Angle() const { return angle; }
     float StepsPerPixel() const { return stepsPerPixel; }
     bool IsDragging() const { return dragFlags != 0; }
@@ -41,7 +43,6 @@ public:
 
 private:
     float AngleOf(int p) const;
-    int Clamp(int p) const;
     void Report();
     void OnKey(WPARAM key);
     void OnPress(WPARAM flags, int x, int y);
@@ -53,10 +54,7 @@ private:
     HBITMAP dotMask;
     float value;
     int position;
-    int steps;
-    int pageStep;
-    float offset;
-    float scale;
+    LxStepGrid grid;
     int faceW, faceH;
     int dotW, dotH;
     int centre;
@@ -70,6 +68,5 @@ private:
     UINT dragFlags;
     int anchorX, anchorY;
     int pressX, pressY;
-    HCURSOR savedCursor;
-    RECT savedClip;
+    LxDragCursor cursor;
 };

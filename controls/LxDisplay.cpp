@@ -7,16 +7,11 @@
 #include "LxDrawing.h"
 #include "LxOffscreen.h"
 
-namespace {
-// Repeat ticks that notify only every second time before the fast phase.
-constexpr int SLOW_TICKS = 20;
-}  // namespace
-
 LxDisplay::LxDisplay(HWND parentWindow, int controlId, int x, int y, HBITMAP backgroundBmp, COLORREF colour,
                      int height_, HPALETTE pal)
     : LxGraphics(parentWindow, controlId, nullptr), background(backgroundBmp), width(0), height(0),
       textColour(colour), fontHeight(height_), font(nullptr), format(CENTRED), text(nullptr), capacity(0),
-      repeatFlags(0), repeating(0), repeatCountdown(0), captured(0) {
+      repeatFlags(0), captured(0) {
     palette = pal;
     LxBitmapSize(background, &width, &height);
     LxBounds rect{x, y, width, height};
@@ -65,47 +60,35 @@ void LxDisplay::Printf(const char* fmt, ...) {
 }
 
 void LxDisplay::Paint(HWND wnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
-    {
-        LxOffscreen picture(dc, palette, width, height);
-        picture.Blit(background, 0, 0, width, height, 0, 0, SRCCOPY);
-        HDC mem = picture.Dc();
-        HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
-        SetBkMode(mem, TRANSPARENT);
-        SetTextColor(mem, textColour);
-        RECT r{0, 0, width, height};
-        DrawTextA(mem, Text(), -1, &r, format);
-        if (oldFont) SelectObject(mem, oldFont);
-        picture.Present();
-    }
-    EndPaint(wnd, &ps);
+    LxPaintScope paint(wnd);
+    LxOffscreen picture(paint.Dc(), palette, width, height);
+    picture.Blit(background, 0, 0, width, height, 0, 0, SRCCOPY);
+    HDC mem = picture.Dc();
+    HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
+    SetBkMode(mem, TRANSPARENT);
+    SetTextColor(mem, textColour);
+    RECT r{0, 0, width, height};
+    DrawTextA(mem, Text(), -1, &r, format);
+    if (oldFont) SelectObject(mem, oldFont);
+    picture.Present();
 }
 
 void LxDisplay::OnPress(WPARAM flags) {
-    if (id == 0 || repeating) return;
+    if (id == 0 || repeat.Running()) return;
     repeatFlags = static_cast<UINT>(flags);
-    if (!(flags & MK_SHIFT)) {
-        if (!SetTimer(hwnd, TIMER_ID, TIMER_MS, nullptr))
-            MessageBoxA(hwnd, "Too much timer!", "LxDisplay", MB_ICONEXCLAMATION);
-        repeating = 1;
-        repeatCountdown = SLOW_TICKS;
-    }
+    if (!(flags & MK_SHIFT)) repeat.Start(hwnd, "LxDisplay");
     captured = 1;
     SetCapture(hwnd);
-    SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
+    Notify();
 }
 
-void LxDisplay::StopRepeat() {
-    if (repeating) {
-        repeating = 0;
-        KillTimer(hwnd, TIMER_ID);
-    }
+void LxDisplay::Notify() {
+    SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
 }
 
 void LxDisplay::OnRelease() {
     if (id == 0) return;
-    StopRepeat();
+    repeat.Stop(hwnd);
     // Cleared first: releasing the capture reports back to us.
     captured = 0;
     ReleaseCapture();
@@ -117,15 +100,7 @@ LRESULT LxDisplay::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
         Paint(wnd);
         return 0;
     case WM_TIMER:
-        if (wParam == TIMER_ID && repeating) {
-            if (repeatCountdown == 0) {
-                SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
-            } else {
-                if (repeatCountdown & 1)
-                    SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
-                --repeatCountdown;
-            }
-        }
+        if (repeat.Tick(wParam)) Notify();
         return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -140,7 +115,7 @@ LRESULT LxDisplay::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
         // so the repeat must not run on.
         if (captured && reinterpret_cast<HWND>(lParam) != wnd) {
             captured = 0;
-            StopRepeat();
+            repeat.Stop(hwnd);
         }
         return 0;
     default:

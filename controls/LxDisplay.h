@@ -4,6 +4,7 @@
 // on an accelerating auto-repeat while held (no repeat with Shift). A right
 // press is the display's own, so it never reaches the parent as NM_RCLICK.
 
+#include "LxAutoRepeat.h"
 #include "LxGraphics.h"
 
 class LxDisplay : public LxGraphics {
@@ -28,11 +29,10 @@ public:
     const char* Text() const { return text ? text : ""; }
     int Capacity() const { return capacity; }
     UINT Format() const { return format; }
-    bool IsRepeating() const { return repeating != 0; }
+    bool IsRepeating() const { return repeat.Running(); }
 
     static constexpr int MAX_TEXT = 255;
-    static constexpr UINT_PTR TIMER_ID = 100;
-    static constexpr UINT TIMER_MS = 55;
+    static constexpr UINT_PTR TIMER_ID = LxAutoRepeat::TIMER_ID;
     static constexpr UINT CENTRED = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
     static constexpr UINT LEFT = DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 
@@ -40,7 +40,7 @@ private:
     void Paint(HWND wnd);
     void OnPress(WPARAM flags);
     void OnRelease();
-    void StopRepeat();
+    void Notify();
 
     HBITMAP background;
     int width, height;
@@ -51,7 +51,6 @@ private:
     char* text;
     int capacity;
     UINT repeatFlags;
-    int repeating;
-    int repeatCountdown;
+    LxAutoRepeat repeat;
     int captured;
 };

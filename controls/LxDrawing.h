@@ -9,3 +9,19 @@ void DrawBitmap(HDC dc, HBITMAP bmp, HPALETTE pal);
 
 // Measures a bitmap; a null or invalid handle measures 0 x 0.
 void LxBitmapSize(HBITMAP bmp, int* width, int* height);
+
+// BeginPaint and EndPaint around one WM_PAINT.
+class LxPaintScope {
+public:
+    explicit LxPaintScope(HWND wnd) : wnd_(wnd), dc_(BeginPaint(wnd, &ps_)) {}
+    ~LxPaintScope() { EndPaint(wnd_, &ps_); }
+    LxPaintScope(const LxPaintScope&) = delete;
+    LxPaintScope& operator=(const LxPaintScope&) = delete;
+
+    HDC Dc() const { return dc_; }
+
+private:
+    HWND wnd_;
+    PAINTSTRUCT ps_;
+    HDC dc_;
+};

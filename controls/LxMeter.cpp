@@ -95,29 +95,25 @@ bool LxMeter::ReadBar(int bar, float* level, int* length, int* peakPosition, int
 }
 
 void LxMeter::Paint(HWND wnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
-    {
-        Lock guard(&lock);
-        const int strip = height / bars;
-        LxOffscreen picture(dc, palette, width, height);
-        picture.Blit(unlit, 0, 0, width, height, 0, 0, SRCCOPY);
-        for (int i = 0; i < bars; ++i) {
-            const int y = i * strip;
-            const int len = barLength[i] < width ? barLength[i] : width;
-            picture.Blit(lit, 0, y, len, strip, 0, y, SRCCOPY);
-            if (peakFall != 0) {
-                // Only the part of the marker inside the meter; one that has
-                // fallen below 0 draws nothing.
-                int from = peak[i] - peakFall, to = peak[i];
-                if (from < 0) from = 0;
-                if (to > width) to = width;
-                picture.Blit(lit, from, y, to - from, strip, from, y, SRCCOPY);
-            }
+    LxPaintScope paint(wnd);
+    Lock guard(&lock);
+    const int strip = height / bars;
+    LxOffscreen picture(paint.Dc(), palette, width, height);
+    picture.Blit(unlit, 0, 0, width, height, 0, 0, SRCCOPY);
+    for (int i = 0; i < bars; ++i) {
+        const int y = i * strip;
+        const int len = barLength[i] < width ? barLength[i] : width;
+        picture.Blit(lit, 0, y, len, strip, 0, y, SRCCOPY);
+        if (peakFall != 0) {
+            // Only the part of the marker inside the meter; one that has
+            // fallen below 0 draws nothing.
+            int from = peak[i] - peakFall, to = peak[i];
+            if (from < 0) from = 0;
+            if (to > width) to = width;
+            picture.Blit(lit, from, y, to - from, strip, from, y, SRCCOPY);
         }
-        picture.Present();
     }
-    EndPaint(wnd, &ps);
+    picture.Present();
 }
 
 LRESULT LxMeter::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM) {

@@ -3,22 +3,13 @@
 #include "LxDrawing.h"
 #include "LxOffscreen.h"
 
-namespace {
-int SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
-int SignedY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
-
-// Beyond this many pixels from the anchor a fine drag takes one step.
-constexpr int FINE_STEP_PIXELS = 10;
-}  // namespace
-
 LxSlider::LxSlider(HWND parentWindow, int controlId, int x, int y, HBITMAP trackBmp, HBITMAP fillBmp,
                    HBITMAP knobBmp, HBITMAP knobMaskBmp, int stepCount, const RECT* travelRect,
                    const POINT* hitPolygon, int hitPointCount, HPALETTE pal)
     : LxGraphics(parentWindow, controlId, nullptr), track(trackBmp), fill(fillBmp), knob(knobBmp),
-      knobMask(knobMaskBmp), value(0.0f), position(0), steps(stepCount), pageStep(stepCount < 100 ? 1 : 10),
-      vertical(0), travel{0, 0, 0, 0}, offset(0.0f), scale(1.0f), hitRegion(nullptr), trackW(0), trackH(0),
-      knobW(0), knobH(0), knobX(0), knobY(0), dragFlags(0), anchorX(0), anchorY(0), pressX(0), pressY(0),
-      savedCursor(nullptr), savedClip{0, 0, 0, 0} {
+      knobMask(knobMaskBmp), value(0.0f), position(0), grid(stepCount), vertical(0), travel{0, 0, 0, 0},
+      hitRegion(nullptr), trackW(0), trackH(0), knobW(0), knobH(0), knobX(0), knobY(0), dragFlags(0), anchorX(0),
+      anchorY(0), pressX(0), pressY(0) {
     palette = pal;
     LxBitmapSize(track, &trackW, &trackH);
     LxBitmapSize(knob, &knobW, &knobH);
@@ -49,33 +40,28 @@ LxSlider::~LxSlider() {
     if (hitRegion) DeleteObject(hitRegion);
 }
 
-void LxSlider::SetRange(float min, float max) {
-    scale = max - min;
-    offset = min / (max - min);
-}
+void LxSlider::SetRange(float min, float max) { grid.SetRange(min, max); }
 
-float LxSlider::PositionToValue(int p) const {
-    return static_cast<float>((static_cast<double>(p) / steps + offset) * scale);
-}
+float LxSlider::PositionToValue(int p) const { return grid.ValueAt(p); }
 
 void LxSlider::SetValue(float v) {
-    double t = static_cast<double>(v) / scale - offset;
+    double t = grid.Normalised(v);
     if (t > 1.0) t = 1.0;
     if (!(t >= 0.0)) t = 0.0;  // also catches NaN from an empty range
-    position = static_cast<int>(steps * t);
+    position = static_cast<int>(grid.steps * t);
     PlaceKnob();
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 int LxSlider::ClampPosition(double p) const {
     if (!(p > 0.0)) return 0;
-    if (p >= steps) return steps;
+    if (p >= grid.steps) return grid.steps;
     return static_cast<int>(p);
 }
 
 void LxSlider::PlaceKnob() {
     const int len = vertical ? travel.bottom - travel.top : travel.right - travel.left;
-    const double frac = steps ? static_cast<double>(position) / steps : 0.0;
+    const double frac = grid.steps ? static_cast<double>(position) / grid.steps : 0.0;
     const int f = static_cast<int>(len * frac);
     if (vertical) {
         knobX = 0;
@@ -98,20 +84,7 @@ void LxSlider::Report(bool repaint) {
 }
 
 void LxSlider::OnKey(WPARAM key) {
-    int p;
-    switch (key) {
-    case VK_PRIOR: p = position + pageStep; break;
-    case VK_NEXT: p = position - pageStep; break;
-    case VK_END: p = steps; break;
-    case VK_HOME: p = 0; break;
-    case VK_LEFT:
-    case VK_DOWN: p = position - 1; break;
-    case VK_UP:
-    case VK_RIGHT: p = position + 1; break;
-    default: return;
-    }
-    if (p < 0) p = 0;
-    if (p > steps) p = steps;
+    const int p = grid.KeyTarget(key, position);
     if (p == position) return;
     MoveTo(p);
     Report(true);
@@ -123,9 +96,7 @@ void LxSlider::OnPress(WPARAM flags, int x, int y) {
 
     if (inTravel && !onKnob) {
         bool up = vertical ? y < knobY + knobH / 2 : x > knobX + knobW / 2;
-        int p = position + (up ? pageStep : -pageStep);
-        if (p < 0) p = 0;
-        if (p > steps) p = steps;
+        const int p = grid.Clamp(position + (up ? grid.pageStep : -grid.pageStep));
         // Reported even when pinned at an end: the click repeats the end value.
         MoveTo(p);
         Report(true);
@@ -140,10 +111,7 @@ void LxSlider::OnPress(WPARAM flags, int x, int y) {
     if (flags & MK_CONTROL) {
         anchorX = pressX = x;
         anchorY = pressY = y;
-        GetClipCursor(&savedClip);
-        savedCursor = SetCursor(nullptr);
-        RECT everywhere{-32768, -32768, 32767, 32767};
-        ClipCursor(&everywhere);
+        cursor.HideAndFree();
     }
     SetCapture(hwnd);
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -155,15 +123,15 @@ void LxSlider::OnDrag(WPARAM flags, int x, int y) {
     if (dragFlags & MK_CONTROL) {
         if (vertical) {
             const int d = y - anchorY;
-            if (d > FINE_STEP_PIXELS && position > 0)
+            if (d > LX_FINE_STEP_PIXELS && position > 0)
                 p = position - 1;
-            else if (d < -FINE_STEP_PIXELS && position < steps)
+            else if (d < -LX_FINE_STEP_PIXELS && position < grid.steps)
                 p = position + 1;
         } else {
             const int d = x - anchorX;
-            if (d > FINE_STEP_PIXELS && position < steps)
+            if (d > LX_FINE_STEP_PIXELS && position < grid.steps)
                 p = position + 1;
-            else if (d < -FINE_STEP_PIXELS && position > 0)
+            else if (d < -LX_FINE_STEP_PIXELS && position > 0)
                 p = position - 1;
         }
         if (p != position) {
@@ -172,19 +140,14 @@ void LxSlider::OnDrag(WPARAM flags, int x, int y) {
         }
     } else if (vertical) {
         const double len = travel.bottom - travel.top;
-        p = ClampPosition((travel.bottom + knobH / 2 - y) / len * steps);
+        p = ClampPosition((travel.bottom + knobH / 2 - y) / len * grid.steps);
     } else {
         const double len = travel.right - travel.left;
-        p = ClampPosition((x - knobW / 2) / len * steps);
+        p = ClampPosition((x - knobW / 2) / len * grid.steps);
     }
     if (p == position) return;
     MoveTo(p);
     Report(true);
-}
-
-void LxSlider::RestoreCursor() {
-    ClipCursor(&savedClip);
-    SetCursor(savedCursor);
 }
 
 void LxSlider::OnRelease() {
@@ -193,7 +156,7 @@ void LxSlider::OnRelease() {
     // Cleared first: releasing the capture below reports back to us.
     dragFlags = 0;
     if (flags & MK_CONTROL) {
-        RestoreCursor();
+        cursor.Restore();
         // The cursor comes back on the knob, where the drag left it.
         RECT r;
         GetWindowRect(hwnd, &r);
@@ -208,20 +171,18 @@ void LxSlider::OnRelease() {
 LRESULT LxSlider::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(wnd, &ps);
-        Paint(dc);
-        EndPaint(wnd, &ps);
+        LxPaintScope paint(wnd);
+        Paint(paint.Dc());
         return 0;
     }
     case WM_KEYDOWN:
         OnKey(wParam);
         return 0;
     case WM_LBUTTONDOWN:
-        OnPress(wParam, SignedX(lParam), SignedY(lParam));
+        OnPress(wParam, LxMouseX(lParam), LxMouseY(lParam));
         return 0;
     case WM_MOUSEMOVE:
-        OnDrag(wParam, SignedX(lParam), SignedY(lParam));
+        OnDrag(wParam, LxMouseX(lParam), LxMouseY(lParam));
         return 0;
     case WM_LBUTTONUP:
         OnRelease();
@@ -232,7 +193,7 @@ LRESULT LxSlider::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (dragFlags && reinterpret_cast<HWND>(lParam) != wnd) {
             const UINT flags = dragFlags;
             dragFlags = 0;
-            if (flags & MK_CONTROL) RestoreCursor();
+            if (flags & MK_CONTROL) cursor.Restore();
         }
         return 0;
     case WM_GETDLGCODE:

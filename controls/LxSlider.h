@@ -5,7 +5,9 @@
 // parent as WM_COMMAND(id, &value). A vertical slider (track taller than
 // wide) has its maximum at the top.
 
+#include "LxDrag.h"
 #include "LxGraphics.h"
+#include "LxStepGrid.h"
 
 class LxSlider : public LxGraphics {
 public:
@@ -26,8 +28,8 @@ public:
 
     float Value() const { return value; }
     int Position() const { return position; }
-    int Steps() const { return steps; }
-    int PageStep() const { return pageStep; }
+    int Steps() const { return grid.steps; }
+    int PageStep() const { return grid.pageStep; }
     bool IsVertical() const { return vertical != 0; }
     int KnobX() const { return knobX; }
     int KnobY() const { return knobY; }
@@ -43,7 +45,6 @@ private:
     void OnPress(WPARAM flags, int x, int y);
     void OnDrag(WPARAM flags, int x, int y);
     void OnRelease();
-    void RestoreCursor();
 
     HBITMAP track;
     HBITMAP fill;
@@ -51,12 +52,9 @@ private:
     HBITMAP knobMask;
     float value;
     int position;
-    int steps;
-    int pageStep;
+    LxStepGrid grid;
     int vertical;
     RECT travel;
-    float offset;
-    float scale;
     HRGN hitRegion;
     int trackW, trackH;
     int knobW, knobH;
@@ -64,6 +62,5 @@ private:
     UINT dragFlags;
     int anchorX, anchorY;
     int pressX, pressY;
-    HCURSOR savedCursor;
-    RECT savedClip;
+    LxDragCursor cursor;
 };
