@@ -1,66 +1,13 @@
 #include "HostOptions.h"
 
-#include "FactoryPresets.h"
-#include "ParamOptions.h"
-
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i], value;
-        bool hasValue = false;
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            const size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-                hasValue = true;
-            }
-        }
-        // Options that take a value read it from "=value" or the next argument.
-        auto take = [&](std::string& out) {
-            if (hasValue) {
-                out = value;
-            } else if (i + 1 < args.size()) {
-                out = args[++i];
-            } else {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            return true;
-        };
-
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-        } else if (arg == "--list-presets") {
-            o.listPresets = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            o.quiet = true;
-        } else if (arg == "--mono-out") {
-            o.monoOut = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!take(o.output)) return false;
-        } else if (arg == "--load-settings") {
-            if (!take(o.loadSettings)) return false;
-        } else if (arg == "--save-settings") {
-            if (!take(o.saveSettings)) return false;
-        } else if (arg == "--preset") {
-            std::string v;
-            if (!take(v)) return false;
-            if (!findPreset(v, o.preset)) {
-                error = "unknown preset '" + v + "' (0..9 or a name; see --list-presets)";
-                return false;
-            }
-            o.presetGiven = true;
-        } else if (arg == "--set") {
-            std::string v;
-            if (!take(v)) return false;
-            o.overrides.push_back(v);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg + " (see --help)";
-            return false;
-        } else if (o.input.empty()) {
-            o.input = arg;
-        } else {
-            error = "more than one input file: '" + o.input + "' and '" + arg + "'";
+    ArgumentReader in(args);
+    while (in.next()) {
+        if (in.is("--load-settings")) {
+            if (!in.value(o.loadSettings, error)) return false;
+        } else if (in.is("--save-settings")) {
+            if (!in.value(o.saveSettings, error)) return false;
+        } else if (!in.readCommon(o, error)) {
             return false;
         }
     }
@@ -71,9 +18,8 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
         return false;
     }
     // Overrides are checked now, so that a typo fails before any work.
-    ReverbParams scratch = FactoryPresets[0];
-    for (const std::string& s : o.overrides)
-        if (!applyOverride(s, scratch, error)) return false;
+    ReverbParams scratch;
+    if (!o.presetRecord(scratch, error)) return false;
 
     if (o.settingsOnly()) return true;
     if (o.input.empty()) {
@@ -84,13 +30,6 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
         error = "no output: give -o FILE.wav";
         return false;
     }
-    return true;
-}
-
-bool applyHostOptions(const HostOptions& o, bool loaded, ReverbParams& params, std::string& error) {
-    if (!loaded) params = FactoryPresets[o.preset];
-    for (const std::string& s : o.overrides)
-        if (!applyOverride(s, params, error)) return false;
     return true;
 }
 

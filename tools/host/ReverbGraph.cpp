@@ -301,10 +301,10 @@ bool ReverbGraph::Run(bool progress, RenderSummary& summary, std::string& error)
         int64_t done = static_cast<int64_t>(writer_->FramesWritten());
         if (seeking && SUCCEEDED(seeking->GetCurrentPosition(&position)))
             done = std::max<int64_t>(done, position * static_cast<int64_t>(rate) / 10000000);
-        bar.Update(done, totalFrames);
+        bar.update(done, totalFrames);
     }
     control->Stop();
-    bar.Finish();
+    bar.finish();
 
     summary.frames = writer_->FramesWritten();
     // The writer's own failure says more than the abort it raised.

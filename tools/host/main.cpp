@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "HostOptions.h"
-#include "ParamOptions.h"
 #include "PendingFile.h"
 #include "ReverbGraph.h"
 #include "SettingsFile.h"
@@ -44,7 +43,7 @@ bool Configure(const HostOptions& o, ReverbGraph& graph, std::string& error) {
 
     ReverbParamsEx record = {};
     graph.Control()->GetParameters(ALL_PARAMS, &record);
-    if (!applyHostOptions(o, loaded, record.params, error)) return false;
+    if (!(loaded ? o.applyOverrides(record.params, error) : o.presetRecord(record.params, error))) return false;
     if (o.monoOut)
         record.stereoOutput = 0;
     else if (!loaded)
@@ -115,13 +114,6 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "lxhost: %s\n", error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(hostUsageText(), stdout);
-        return 0;
-    }
-    if (options.listPresets) {
-        std::fputs(presetList().c_str(), stdout);
-        return 0;
-    }
+    if (printHelpOrPresets(options, hostUsageText())) return 0;
     return Render(options);
 }

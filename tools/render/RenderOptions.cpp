@@ -1,76 +1,24 @@
 #include "RenderOptions.h"
 
-#include "FactoryPresets.h"
-#include "ParamOptions.h"
-
 bool parseOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
-    int presetIndex = 0;
-    std::string overrides[64];
-    int overrideCount = 0;
     bool rateGiven = false, channelsGiven = false;
-
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i], value;
-        bool hasValue = false;
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            const size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-                hasValue = true;
-            }
-        }
-        // Options that take a value read it from "=value" or the next argument.
-        auto take = [&](std::string& out) {
-            if (hasValue) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        auto takeInt = [&](long lo, long hi, int& out) {
-            std::string v;
-            if (!take(v)) return false;
-            long n;
-            if (!parseWholeNumber(v.c_str(), lo, hi, n)) {
-                error = "option " + arg + ": '" + v + "' must be a whole number from " +
-                        std::to_string(lo) + " to " + std::to_string(hi);
-                return false;
-            }
-            out = static_cast<int>(n);
-            return true;
-        };
-
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-        } else if (arg == "--list-presets") {
-            o.listPresets = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            o.quiet = true;
-        } else if (arg == "--mono-out") {
-            o.monoOut = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!take(o.output)) return false;
-        } else if (arg == "--raw-in") {
-            if (!take(o.rawIn)) return false;
-        } else if (arg == "--raw-out") {
-            if (!take(o.rawOut)) return false;
-        } else if (arg == "--rate") {
-            if (!takeInt(1, 1000000, o.rate)) return false;
+    ArgumentReader in(std::vector<std::string>(argv + 1, argv + argc));
+    while (in.next()) {
+        if (in.is("--raw-in")) {
+            if (!in.value(o.rawIn, error)) return false;
+        } else if (in.is("--raw-out")) {
+            if (!in.value(o.rawOut, error)) return false;
+        } else if (in.is("--rate")) {
+            if (!in.intValue(1, 1000000, o.rate, error)) return false;
             rateGiven = true;
-        } else if (arg == "--channels") {
-            if (!takeInt(1, 2, o.channels)) return false;
+        } else if (in.is("--channels")) {
+            if (!in.intValue(1, 2, o.channels, error)) return false;
             channelsGiven = true;
-        } else if (arg == "--frames-per-call") {
-            if (!takeInt(1, 1 << 20, o.framesPerCall)) return false;
-        } else if (arg == "--format") {
+        } else if (in.is("--frames-per-call")) {
+            if (!in.intValue(1, 1 << 20, o.framesPerCall, error)) return false;
+        } else if (in.is("--format")) {
             std::string v;
-            if (!take(v)) return false;
+            if (!in.value(v, error)) return false;
             if (v == "float") {
                 o.format = SampleFormat::Float;
             } else if (v == "pcm16") {
@@ -79,34 +27,13 @@ bool parseOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
                 error = "option --format: '" + v + "' is neither float nor pcm16";
                 return false;
             }
-        } else if (arg == "--preset") {
-            std::string v;
-            if (!take(v)) return false;
-            if (!findPreset(v, presetIndex)) {
-                error = "unknown preset '" + v + "' (0..9 or a name; see --list-presets)";
-                return false;
-            }
-        } else if (arg == "--set") {
-            if (overrideCount == 64) {
-                error = "too many --set options";
-                return false;
-            }
-            if (!take(overrides[overrideCount++])) return false;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg + " (see --help)";
-            return false;
-        } else if (o.input.empty()) {
-            o.input = arg;
-        } else {
-            error = "more than one input file: '" + o.input + "' and '" + arg + "'";
+        } else if (!in.readCommon(o, error)) {
             return false;
         }
     }
     if (o.help || o.listPresets) return true;
 
-    o.params = FactoryPresets[presetIndex];
-    for (int k = 0; k < overrideCount; ++k)
-        if (!applyOverride(overrides[k], o.params, error)) return false;
+    if (!o.presetRecord(o.params, error)) return false;
 
     if (!o.input.empty() && !o.rawIn.empty()) {
         error = "give either an input file or --raw-in, not both";

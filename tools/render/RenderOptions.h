@@ -3,23 +3,19 @@
 
 #include <string>
 
+#include "CommandLine.h"
 #include "ReverbParams.h"
 
 enum class SampleFormat { Unset, Float, Pcm16 };
 
-struct RenderOptions {
-    std::string input;        // audio file; empty: raw input or the demo
-    std::string output;       // WAV file
+// input empty: raw input or the demo.
+struct RenderOptions : CommonOptions {
     std::string rawIn;
     std::string rawOut;
     int rate = 0;             // raw input and demo only; 0 = default
     int channels = 0;         // raw input and demo only; 0 = default
     SampleFormat format = SampleFormat::Unset;
     int framesPerCall = 1024;
-    bool monoOut = false;
-    bool quiet = false;
-    bool help = false;
-    bool listPresets = false;
     ReverbParams params;      // the preset with the overrides applied
 };
 

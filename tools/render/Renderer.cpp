@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AudioFiles.h"
-#include "Progress.h"
+#include "ProgressBar.h"
 #include "ReverbEngine.h"
 
 namespace {
@@ -20,7 +20,8 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
     std::vector<Sample> in(static_cast<size_t>(call) * r.inChannels);
     std::vector<Sample> out(static_cast<size_t>(call) * r.outChannels);
     const int64_t known = source.format().frames;
-    Progress progress(known >= 0 ? known + r.tailFrames : 0, !o.quiet);
+    const int64_t total = known >= 0 ? known + r.tailFrames : 0;
+    ProgressBar progress("lxrender", !o.quiet);
 
     for (;;) {
         const long n = source.read(in.data(), call, error);
@@ -29,7 +30,7 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
         process(engine, in.data(), static_cast<int>(n), out.data());
         if (!sink.write(out.data(), n, error)) return false;
         r.inputFrames += n;
-        progress.update(r.inputFrames);
+        progress.update(r.inputFrames, total);
     }
     if (!source.finish(error)) {
         progress.finish();
@@ -40,7 +41,7 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
         process(engine, static_cast<const Sample*>(nullptr), n, out.data());
         if (!sink.write(out.data(), n, error)) return false;
         done += n;
-        progress.update(r.inputFrames + done);
+        progress.update(r.inputFrames + done, total);
     }
     progress.finish();
     return true;

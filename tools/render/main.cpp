@@ -5,7 +5,6 @@
 #include <string>
 
 #include "OutputFile.h"
-#include "ParamOptions.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
 
@@ -16,14 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lxrender: %s\n", error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(usageText(), stdout);
-        return 0;
-    }
-    if (options.listPresets) {
-        std::fputs(presetList().c_str(), stdout);
-        return 0;
-    }
+    if (printHelpOrPresets(options, usageText())) return 0;
 
     installInterruptCleanup();
     RenderResult result;

@@ -1,13 +1,28 @@
 #include "ProgressBar.h"
 
-#include <io.h>
-
 #include <cstdio>
 
-ProgressBar::ProgressBar(const char* program, bool wanted)
-    : program_(program), enabled_(wanted && _isatty(_fileno(stderr))) {}
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
-void ProgressBar::Update(int64_t done, int64_t total) {
+namespace {
+bool stderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+}  // namespace
+
+ProgressBar::ProgressBar(const char* program, bool wanted) : program_(program), enabled_(wanted && stderrIsTerminal()) {}
+
+ProgressBar::~ProgressBar() { finish(); }
+
+void ProgressBar::update(int64_t done, int64_t total) {
     if (!enabled_ || total <= 0) return;
     const int percent = static_cast<int>(done >= total ? 100 : done * 100 / total);
     if (percent == shown_) return;
@@ -19,7 +34,7 @@ void ProgressBar::Update(int64_t done, int64_t total) {
     std::fflush(stderr);
 }
 
-void ProgressBar::Finish() {
+void ProgressBar::finish() {
     if (enabled_ && shown_ >= 0) std::fprintf(stderr, "\n");
     shown_ = -1;
 }
