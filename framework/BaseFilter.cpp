@@ -7,6 +7,7 @@
 #include <new>
 
 #include "BasePin.h"
+#include "ComInit.h"
 #include "EnumPins.h"
 
 namespace {
@@ -19,19 +20,10 @@ WCHAR* CopyName(const WCHAR* name) {
     return copy;
 }
 
-// Balances CoInitialize only when it took effect on this thread.
-class ComScope {
-public:
-    ComScope() : hr_(CoInitialize(nullptr)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
+HRESULT CreateMapper(IFilterMapper** mapper) {
+    return CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
+                            reinterpret_cast<void**>(mapper));
+}
 
 }  // namespace
 
@@ -196,10 +188,9 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Register() {
     const AMOVIESETUP_FILTER* setup = GetSetupData();
     if (!setup) return S_FALSE;
 
-    ComScope com;
+    CComInit com;
     IFilterMapper* mapper = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
-                                  reinterpret_cast<void**>(&mapper));
+    HRESULT hr = CreateMapper(&mapper);
     if (SUCCEEDED(hr)) {
         const CLSID& clsid = *setup->clsID;
         hr = mapper->RegisterFilter(clsid, setup->strName, setup->dwMerit);
@@ -227,10 +218,9 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Unregister() {
     const AMOVIESETUP_FILTER* setup = GetSetupData();
     if (!setup) return S_FALSE;
 
-    ComScope com;
+    CComInit com;
     IFilterMapper* mapper = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
-                                  reinterpret_cast<void**>(&mapper));
+    HRESULT hr = CreateMapper(&mapper);
     if (SUCCEEDED(hr)) {
         hr = mapper->UnregisterFilter(*setup->clsID);
         mapper->Release();

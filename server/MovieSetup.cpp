@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ClassFactory.h"
+#include "ComInit.h"
 
 namespace {
 
@@ -30,42 +31,22 @@ HRESULT CreateSetup(const CFactoryTemplate& row, IAMovieSetup** setup) {
     return hr;
 }
 
-// COM for the calling thread, whatever apartment it may already be in.
-class ComScope {
-public:
-    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
-
-}  // namespace
-
-HRESULT RegisterWithMapper(const CFactoryTemplate& row) {
+// Drops the row's mapper entry and, when asked, registers it again.
+HRESULT UpdateMapperEntry(const CFactoryTemplate& row, bool registerAgain) {
     if (!row.create) return S_OK;
-    ComScope com;
+    CComInit com;
     IAMovieSetup* setup = nullptr;
     HRESULT hr = CreateSetup(row, &setup);
     if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
     // A stale entry (other pins, other merit) must not survive re-registration.
     hr = setup->Unregister();
-    if (SUCCEEDED(hr)) hr = setup->Register();
+    if (SUCCEEDED(hr) && registerAgain) hr = setup->Register();
     setup->Release();
     return hr;
 }
 
-HRESULT UnregisterFromMapper(const CFactoryTemplate& row) {
-    if (!row.create) return S_OK;
-    ComScope com;
-    IAMovieSetup* setup = nullptr;
-    HRESULT hr = CreateSetup(row, &setup);
-    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
-    hr = setup->Unregister();
-    setup->Release();
-    return hr;
-}
+}  // namespace
+
+HRESULT RegisterWithMapper(const CFactoryTemplate& row) { return UpdateMapperEntry(row, true); }
+
+HRESULT UnregisterFromMapper(const CFactoryTemplate& row) { return UpdateMapperEntry(row, false); }

@@ -6,24 +6,17 @@
 #include <strmif.h>
 #include <vfwmsgs.h>
 
+#include "ComInit.h"
 #include "ComPtr.h"
 
 // The platform's WAVE parser; not declared by the SDK headers we build with.
 extern "C" const CLSID CLSID_LxWaveParser;  // {D51BD5A1-7548-11CF-A520-0080C77EF58A}
 
-// COM for the calling thread for the object's lifetime.
-class ComInit {
+// COM for the calling thread for the object's lifetime; tests run in the
+// multithreaded apartment unless they ask for another.
+class ComInit : public CComInit {
 public:
-    explicit ComInit(DWORD model = COINIT_MULTITHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
-    ~ComInit() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComInit(const ComInit&) = delete;
-    ComInit& operator=(const ComInit&) = delete;
-    HRESULT result() const { return hr_; }
-
-private:
-    HRESULT hr_;
+    explicit ComInit(DWORD model = COINIT_MULTITHREADED) : CComInit(model) {}
 };
 
 HRESULT CreateGraph(ComPtr<IGraphBuilder>& graph);

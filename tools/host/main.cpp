@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ComInit.h"
 #include "HostOptions.h"
 #include "PendingFile.h"
 #include "ReverbGraph.h"
@@ -20,21 +21,6 @@ int Fail(const std::string& error) {
     std::fprintf(stderr, "lxhost: %s\n", error.c_str());
     return 1;
 }
-
-// COM for the program's one thread.
-class ComScope {
-public:
-    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    HRESULT Result() const { return hr_; }
-
-private:
-    HRESULT hr_;
-};
 
 // The setting the options ask for, put into the filter.
 bool Configure(const HostOptions& o, ReverbGraph& graph, std::string& error) {
@@ -53,7 +39,7 @@ bool Configure(const HostOptions& o, ReverbGraph& graph, std::string& error) {
 }
 
 int Render(const HostOptions& o) {
-    ComScope com;
+    CComInit com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) return Fail("cannot start COM: " + HResultText(com.Result()));
 
     std::string error;
