@@ -39,43 +39,38 @@ HRESULT CBaseOutputPin::BreakConnect() {
     return S_OK;
 }
 
-HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* peer, IMemAllocator** allocator) {
+namespace {
+
+void ReleaseAllocator(IMemAllocator** allocator) {
     if (*allocator) {
         (*allocator)->Release();
         *allocator = nullptr;
     }
+}
+
+}  // namespace
+
+HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* peer, IMemAllocator** allocator) {
+    ReleaseAllocator(allocator);
     ALLOCATOR_PROPERTIES request = {};
     peer->GetAllocatorRequirements(&request);
     // No stated alignment means any: 1 is the one every allocator takes.
     if (request.cbAlign == 0) request.cbAlign = 1;
 
-    HRESULT hr = peer->GetAllocator(allocator);
-    if (SUCCEEDED(hr) && *allocator) {
+    // Sizes the allocator just obtained and announces it downstream; lets go
+    // of it when either fails.
+    auto use = [&](HRESULT obtained) {
         ALLOCATOR_PROPERTIES asked = request;
-        hr = DecideBufferSize(*allocator, &asked);
-        if (SUCCEEDED(hr)) {
-            hr = peer->NotifyAllocator(*allocator, FALSE);
-            if (SUCCEEDED(hr)) return S_OK;
-        }
-    }
-    if (*allocator) {
-        (*allocator)->Release();
-        *allocator = nullptr;
-    }
-
-    hr = InitAllocator(allocator);
-    if (SUCCEEDED(hr)) {
-        hr = DecideBufferSize(*allocator, &request);
-        if (SUCCEEDED(hr)) {
-            hr = peer->NotifyAllocator(*allocator, FALSE);
-            if (SUCCEEDED(hr)) return S_OK;
-        }
-    }
-    if (*allocator) {
-        (*allocator)->Release();
-        *allocator = nullptr;
-    }
-    return hr;
+        HRESULT hr = obtained;
+        if (SUCCEEDED(hr) && !*allocator) hr = E_FAIL;
+        if (SUCCEEDED(hr)) hr = DecideBufferSize(*allocator, &asked);
+        if (SUCCEEDED(hr)) hr = peer->NotifyAllocator(*allocator, FALSE);
+        if (SUCCEEDED(hr)) return S_OK;
+        ReleaseAllocator(allocator);
+        return hr;
+    };
+    if (SUCCEEDED(use(peer->GetAllocator(allocator)))) return S_OK;
+    return use(InitAllocator(allocator));
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) { return CMemAllocator::Create(allocator); }

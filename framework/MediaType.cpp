@@ -127,7 +127,7 @@ bool CMediaType::SetFormat(const BYTE* format, ULONG length) {
     return true;
 }
 
-BYTE* CMediaType::ReallocFormatBuffer(ULONG length) {
+BYTE* CMediaType::ResizeFormatBuffer(ULONG length, bool keepContents) {
     if (length == 0) {
         ResetFormatBuffer();
         return nullptr;
@@ -135,21 +135,7 @@ BYTE* CMediaType::ReallocFormatBuffer(ULONG length) {
     if (length == cbFormat && pbFormat) return pbFormat;
     BYTE* block = static_cast<BYTE*>(CoTaskMemAlloc(length));
     if (!block) return nullptr;
-    if (pbFormat) std::memcpy(block, pbFormat, cbFormat < length ? cbFormat : length);
-    ResetFormatBuffer();
-    pbFormat = block;
-    cbFormat = length;
-    return block;
-}
-
-BYTE* CMediaType::AllocFormatBuffer(ULONG length) {
-    if (length == 0) {
-        ResetFormatBuffer();
-        return nullptr;
-    }
-    if (length == cbFormat && pbFormat) return pbFormat;
-    BYTE* block = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (!block) return nullptr;
+    if (keepContents && pbFormat) std::memcpy(block, pbFormat, cbFormat < length ? cbFormat : length);
     ResetFormatBuffer();
     pbFormat = block;
     cbFormat = length;

@@ -49,15 +49,18 @@ public:
     bool SetFormat(const BYTE* format, ULONG length);
     // A block of the given length, old contents kept up to that length;
     // null when out of memory (the old block is kept). Length 0 empties it.
-    BYTE* ReallocFormatBuffer(ULONG length);
-    // A fresh block of the given length, contents undefined. Length 0 empties it.
-    BYTE* AllocFormatBuffer(ULONG length);
+    BYTE* ReallocFormatBuffer(ULONG length) { return ResizeFormatBuffer(length, true); }
+    // The same, contents undefined.
+    BYTE* AllocFormatBuffer(ULONG length) { return ResizeFormatBuffer(length, false); }
     void ResetFormatBuffer();
 
     // GUID_NULL in this type's major type, subtype or format type matches
     // anything; the format block only counts when the format type is given.
     bool MatchesPartial(const CMediaType* partial) const;
     bool IsPartiallySpecified() const;
+
+private:
+    BYTE* ResizeFormatBuffer(ULONG length, bool keepContents);
 };
 
 // Frees what the type owns (format block, pUnk) and leaves it empty.

@@ -44,22 +44,21 @@ HRESULT STDMETHODCALLTYPE CPosPassThru::NonDelegatingQueryInterface(REFIID iid, 
     return CUnknown::NonDelegatingQueryInterface(iid, out);
 }
 
-HRESULT CPosPassThru::PeerSeeking(IMediaSeeking** seeking) {
-    *seeking = nullptr;
+HRESULT CPosPassThru::PeerInterface(REFIID iid, void** out) {
+    *out = nullptr;
     IPin* peer = nullptr;
     if (!input_ || FAILED(input_->ConnectedTo(&peer)) || !peer) return E_UNEXPECTED;
-    HRESULT hr = peer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking));
+    HRESULT hr = peer->QueryInterface(iid, out);
     peer->Release();
     return FAILED(hr) ? E_NOTIMPL : S_OK;
 }
 
+HRESULT CPosPassThru::PeerSeeking(IMediaSeeking** seeking) {
+    return PeerInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking));
+}
+
 HRESULT CPosPassThru::PeerPosition(IMediaPosition** position) {
-    *position = nullptr;
-    IPin* peer = nullptr;
-    if (!input_ || FAILED(input_->ConnectedTo(&peer)) || !peer) return E_UNEXPECTED;
-    HRESULT hr = peer->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(position));
-    peer->Release();
-    return FAILED(hr) ? E_NOTIMPL : S_OK;
+    return PeerInterface(IID_IMediaPosition, reinterpret_cast<void**>(position));
 }
 
 #define LX_SEEKING(call)                                                        \

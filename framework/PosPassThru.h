@@ -68,6 +68,7 @@ public:
 private:
     // The upstream pin's interface, with a reference; E_UNEXPECTED without an
     // upstream pin, E_NOTIMPL when it does not answer the interface.
+    HRESULT PeerInterface(REFIID iid, void** out);
     HRESULT PeerSeeking(IMediaSeeking** seeking);
     HRESULT PeerPosition(IMediaPosition** position);
     HRESULT LoadTypeInfo();
