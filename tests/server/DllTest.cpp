@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ClassRegistry.h"
 #include "FrameworkTest.h"
 #include "Outer.h"
 #include "ReverbControl.h"
@@ -26,53 +27,6 @@ struct ServedClass {
 const ServedClass kClasses[] = {
     {&CLSID_ReverbFilter, L"Lx Vantre Reverb"},
 };
-
-std::wstring ClassKey(REFCLSID clsid) {
-    WCHAR text[40];
-    StringFromGUID2(clsid, text, 40);
-    return std::wstring(L"CLSID\\") + text;
-}
-
-std::wstring StringValue(const std::wstring& key, const wchar_t* name) {
-    WCHAR buffer[1024];
-    DWORD size = sizeof(buffer);
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-        return L"<none>";
-    return buffer;
-}
-
-bool DwordValue(const std::wstring& key, const wchar_t* name, DWORD& value) {
-    DWORD size = sizeof(value);
-    return RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) ==
-           ERROR_SUCCESS;
-}
-
-bool KeyExists(const std::wstring& key) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    RegCloseKey(k);
-    return true;
-}
-
-// The names of the filters the mapper offers for audio in and audio out.
-std::vector<std::wstring> MapperAudioFilters(REFCLSID wanted) {
-    std::vector<std::wstring> names;
-    ComPtr<IFilterMapper> mapper;
-    if (FAILED(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
-                                mapper.putVoid())))
-        return names;
-    ComPtr<IEnumRegFilters> filters;
-    if (FAILED(mapper->EnumMatchingFilters(filters.put(), 0, TRUE, MEDIATYPE_Audio, GUID_NULL, FALSE, TRUE,
-                                           MEDIATYPE_Audio, GUID_NULL)))
-        return names;
-    REGFILTER* found = nullptr;
-    ULONG fetched = 0;
-    while (filters->Next(1, &found, &fetched) == S_OK && fetched == 1) {
-        if (IsEqualCLSID(found->Clsid, wanted)) names.push_back(found->Name ? found->Name : L"");
-        CoTaskMemFree(found);
-    }
-    return names;
-}
 
 class DllTest : public FrameworkTest {
 protected:
@@ -206,16 +160,16 @@ TEST_F(DllRegistrationTest, RegistersServerKeysAndTheMapperEntry) {
         ASSERT_HR(S_OK, registerServer_());
         for (const ServedClass& c : kClasses) {
             const std::wstring key = ClassKey(*c.clsid);
-            EXPECT_EQ(std::wstring(c.name), StringValue(key, nullptr));
-            EXPECT_EQ(std::wstring(modulePath_), StringValue(key + L"\\InprocServer32", nullptr));
-            EXPECT_EQ(L"Both", StringValue(key + L"\\InprocServer32", L"ThreadingModel"));
+            EXPECT_EQ(std::wstring(c.name), ClassesRootString(key, nullptr));
+            EXPECT_EQ(std::wstring(modulePath_), ClassesRootString(key + L"\\InprocServer32", nullptr));
+            EXPECT_EQ(L"Both", ClassesRootString(key + L"\\InprocServer32", L"ThreadingModel"));
         }
 
         // The mapper's own record of the filter: name, merit, two pins of any audio.
         EXPECT_EQ(std::vector<std::wstring>{L"Lx Vantre Reverb"}, MapperAudioFilters(CLSID_ReverbFilter));
         const std::wstring key = ClassKey(CLSID_ReverbFilter);
         DWORD merit = 0;
-        EXPECT_TRUE(DwordValue(key, L"Merit", merit));
+        EXPECT_TRUE(ClassesRootDword(key, L"Merit", merit));
         EXPECT_EQ(0x200000u, merit);
         WCHAR audio[40], any[40];
         StringFromGUID2(MEDIATYPE_Audio, audio, 40);
@@ -228,15 +182,15 @@ TEST_F(DllRegistrationTest, RegistersServerKeysAndTheMapperEntry) {
             SCOPED_TRACE(std::string(pin.name, pin.name + wcslen(pin.name)));
             const std::wstring pinKey = key + L"\\Pins\\" + pin.name;
             DWORD direction = 99, rendered = 99, many = 99, zero = 99;
-            EXPECT_TRUE(DwordValue(pinKey, L"Direction", direction));
+            EXPECT_TRUE(ClassesRootDword(pinKey, L"Direction", direction));
             EXPECT_EQ(pin.direction, direction);
-            EXPECT_TRUE(DwordValue(pinKey, L"IsRendered", rendered));
+            EXPECT_TRUE(ClassesRootDword(pinKey, L"IsRendered", rendered));
             EXPECT_EQ(0u, rendered);
-            EXPECT_TRUE(DwordValue(pinKey, L"AllowedMany", many));
+            EXPECT_TRUE(ClassesRootDword(pinKey, L"AllowedMany", many));
             EXPECT_EQ(0u, many);
-            EXPECT_TRUE(DwordValue(pinKey, L"AllowedZero", zero));
+            EXPECT_TRUE(ClassesRootDword(pinKey, L"AllowedZero", zero));
             EXPECT_EQ(0u, zero);
-            EXPECT_TRUE(KeyExists(pinKey + L"\\Types\\" + audio + L"\\" + any));
+            EXPECT_TRUE(ClassesRootKeyExists(pinKey + L"\\Types\\" + audio + L"\\" + any));
         }
 
         // And any host now finds the filter through the registry.
@@ -251,7 +205,7 @@ TEST_F(DllRegistrationTest, UnregistersEverythingAndMayRunTwice) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first unregistration" : "unregistered again");
         EXPECT_HR(S_OK, unregisterServer_());
-        for (const ServedClass& c : kClasses) EXPECT_FALSE(KeyExists(ClassKey(*c.clsid)));
+        for (const ServedClass& c : kClasses) EXPECT_FALSE(ClassesRootKeyExists(ClassKey(*c.clsid)));
         EXPECT_TRUE(MapperAudioFilters(CLSID_ReverbFilter).empty());
         ComPtr<IBaseFilter> filter;
         EXPECT_HR(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_ReverbFilter, nullptr, CLSCTX_INPROC_SERVER,

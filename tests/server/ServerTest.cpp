@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ClassFactory.h"
+#include "ClassRegistry.h"
 #include "FrameworkTest.h"
 #include "Module.h"
 #include "Outer.h"
@@ -235,26 +236,6 @@ protected:
         ServerTest::TearDown();
     }
 
-    static std::wstring ClassKey(REFCLSID clsid) {
-        WCHAR text[40];
-        StringFromGUID2(clsid, text, 40);
-        return std::wstring(L"CLSID\\") + text;
-    }
-    static std::wstring Value(const std::wstring& key, const wchar_t* name) {
-        WCHAR buffer[1024];
-        DWORD size = sizeof(buffer);
-        if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
-            ERROR_SUCCESS)
-            return L"<none>";
-        return buffer;
-    }
-    static bool KeyExists(const std::wstring& key) {
-        HKEY k = nullptr;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-        RegCloseKey(k);
-        return true;
-    }
-
     DWORD cookies_[2] = {};
     WCHAR exePath_[MAX_PATH] = {};
 };
@@ -266,9 +247,9 @@ TEST_F(RegistrationTest, WritesServerKeysAndRefreshesTheMapperEntry) {
         ASSERT_HR(S_OK, DllRegisterServer());
         for (int i = 0; i < g_cTemplates; ++i) {
             const std::wstring key = ClassKey(*g_Templates[i].clsid);
-            EXPECT_EQ(std::wstring(g_Templates[i].name), Value(key, nullptr));
-            EXPECT_EQ(std::wstring(exePath_), Value(key + L"\\InprocServer32", nullptr));
-            EXPECT_EQ(L"Both", Value(key + L"\\InprocServer32", L"ThreadingModel"));
+            EXPECT_EQ(std::wstring(g_Templates[i].name), ClassesRootString(key, nullptr));
+            EXPECT_EQ(std::wstring(exePath_), ClassesRootString(key + L"\\InprocServer32", nullptr));
+            EXPECT_EQ(L"Both", ClassesRootString(key + L"\\InprocServer32", L"ThreadingModel"));
         }
         // Only the filter has IAMovieSetup; a stale entry is dropped first.
         EXPECT_EQ((std::vector<std::string>{"Unregister", "Register"}), g_standIn.calls);
@@ -288,8 +269,8 @@ TEST_F(RegistrationTest, UnregistrationRemovesEverythingAndMayRunTwice) {
         g_standIn.calls.clear();
         EXPECT_HR(S_OK, DllUnregisterServer());
         EXPECT_EQ((std::vector<std::string>{"Unregister"}), g_standIn.calls);
-        EXPECT_FALSE(KeyExists(ClassKey(CLSID_LxStandInFilter)));
-        EXPECT_FALSE(KeyExists(ClassKey(CLSID_LxStandInPage)));
+        EXPECT_FALSE(ClassesRootKeyExists(ClassKey(CLSID_LxStandInFilter)));
+        EXPECT_FALSE(ClassesRootKeyExists(ClassKey(CLSID_LxStandInPage)));
     }
 }
 
@@ -312,13 +293,13 @@ TEST_F(RegistrationTest, FirstFailureEndsRegistration) {
     EXPECT_HR(E_ACCESSDENIED, DllRegisterServer());
     // The filter row's keys were written before its mapper step failed; the
     // page row was never reached.
-    EXPECT_TRUE(KeyExists(ClassKey(CLSID_LxStandInFilter)));
-    EXPECT_FALSE(KeyExists(ClassKey(CLSID_LxStandInPage)));
+    EXPECT_TRUE(ClassesRootKeyExists(ClassKey(CLSID_LxStandInFilter)));
+    EXPECT_FALSE(ClassesRootKeyExists(ClassKey(CLSID_LxStandInPage)));
     EXPECT_EQ((std::vector<std::string>{"Unregister"}), g_standIn.calls);
 
     // Unregistration starts from the last row, so the page goes, the filter stays.
     EXPECT_HR(E_ACCESSDENIED, DllUnregisterServer());
-    EXPECT_TRUE(KeyExists(ClassKey(CLSID_LxStandInFilter)));
+    EXPECT_TRUE(ClassesRootKeyExists(ClassKey(CLSID_LxStandInFilter)));
 }
 
 }  // namespace
