@@ -399,9 +399,7 @@ TEST_F(ControlTest, LevelsAreTheEnginePeaksAndRestartAfterEachRead) {
         const std::vector<BYTE> input = Signal(c.tag, c.channels, 3000);
         ASSERT_HR(S_OK, rig.Push(Buffer(input, 0, 100, true)));
         ReferenceEngine reference(c.tag, 44100, c.channels, 2);
-        const BYTE* cursor = input.data();
-        size_t left = input.size();
-        reference.Follow(rig.sink->Samples(), cursor, left);
+        reference.Follow(rig.sink->Samples(), input);
         float expectIn[2], expectOut[2];
         reference.engine().readInputPeaks(expectIn, 2);
         reference.engine().readOutputPeaks(expectOut, 2);

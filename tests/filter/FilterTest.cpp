@@ -128,11 +128,12 @@ std::vector<BYTE> ReferenceEngine::Process(const BYTE* in, LONG frames) {
     return out;
 }
 
-std::vector<BYTE> ReferenceEngine::Follow(const std::vector<ReceivedSample>& samples, const BYTE*& cursor,
-                                          size_t& bytesLeft, size_t first, size_t count) {
+std::vector<BYTE> ReferenceEngine::Follow(const std::vector<ReceivedSample>& samples,
+                                          const std::vector<BYTE>& input) {
+    const BYTE* cursor = input.data();
+    size_t bytesLeft = input.size();
     std::vector<BYTE> expected;
-    const size_t end = std::min(samples.size(), count == SIZE_MAX ? samples.size() : first + count);
-    for (size_t i = first; i < end; ++i) {
+    for (size_t i = 0; i < samples.size(); ++i) {
         const LONG frames = static_cast<LONG>(samples[i].data.size() / static_cast<size_t>(outBlock_));
         std::vector<BYTE> piece;
         if (bytesLeft >= static_cast<size_t>(inBlock_)) {
@@ -250,32 +251,6 @@ LRESULT CALLBACK NotifyWindow::Proc(HWND window, UINT message, WPARAM wParam, LP
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
-
-// ---- worker thread ----
-
-Worker::Worker(std::function<HRESULT()> call) : call_(std::move(call)) {
-    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-}
-
-Worker::~Worker() {
-    if (!thread_) return;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-}
-
-DWORD WINAPI Worker::Run(void* self) {
-    auto* worker = static_cast<Worker*>(self);
-    ComInit com;
-    worker->result_ = worker->call_();
-    return 0;
-}
-
-void Worker::Abandon() {
-    if (thread_) CloseHandle(thread_);
-    thread_ = nullptr;
-}
-
-bool Worker::Wait(DWORD timeoutMs) { return thread_ && WaitForSingleObject(thread_, timeoutMs) == WAIT_OBJECT_0; }
 
 // ---- registry ----
 

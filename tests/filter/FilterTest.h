@@ -17,35 +17,15 @@
 #include "AudioTypes.h"
 #include "ComPtr.h"
 #include "FactoryPresets.h"
+#include "FrameworkTest.h"
 #include "Graph.h"
 #include "ReverbEngine.h"
 #include "ReverbFilter.h"
 #include "TestSink.h"
 #include "TestSource.h"
-#include "Unknown.h"
+#include "Worker.h"
 
-// HRESULTs print as hex in failure messages.
-struct Hr {
-    HRESULT value;
-    bool operator==(const Hr& other) const { return value == other.value; }
-};
-inline std::ostream& operator<<(std::ostream& out, const Hr& hr) {
-    return out << "0x" << std::hex << static_cast<unsigned long>(hr.value) << std::dec;
-}
-#define EXPECT_HR(expected, actual) EXPECT_EQ(Hr{static_cast<HRESULT>(expected)}, Hr{static_cast<HRESULT>(actual)})
-#define ASSERT_HR(expected, actual) ASSERT_EQ(Hr{static_cast<HRESULT>(expected)}, Hr{static_cast<HRESULT>(actual)})
-
-// Every test ends with as many live framework objects as it began.
-class FilterTest : public ::testing::Test {
-protected:
-    void SetUp() override { liveAtStart_ = CBaseObject::ObjectsActive(); }
-    void TearDown() override {
-        EXPECT_EQ(liveAtStart_, CBaseObject::ObjectsActive()) << "framework objects outlived the test";
-    }
-
-    ComInit com_;
-    LONG liveAtStart_ = 0;
-};
+using FilterTest = FrameworkTest;
 
 // A new filter through its create function; filter gets the object itself.
 ComPtr<IBaseFilter> CreateReverb(ReverbFilter** filter = nullptr);
@@ -97,11 +77,10 @@ public:
                     const ReverbParams& params = FactoryPresets[0]);
     // One Process call's output; in null: no input (the tail).
     std::vector<BYTE> Process(const BYTE* in, LONG frames);
-    // The filter's output for these samples: each is one call of its own
-    // frame count, reading the input from cursor while a whole frame is left,
-    // the tail after that.
-    std::vector<BYTE> Follow(const std::vector<ReceivedSample>& samples, const BYTE*& cursor, size_t& bytesLeft,
-                             size_t first = 0, size_t count = SIZE_MAX);
+    // The filter's output for these samples of the input: each is one call of
+    // its own frame count, reading the input while a whole frame is left, the
+    // tail after that.
+    std::vector<BYTE> Follow(const std::vector<ReceivedSample>& samples, const std::vector<BYTE>& input);
     ReverbEngine& engine() { return engine_; }
     LONG inBlock() const { return inBlock_; }
     LONG outBlock() const { return outBlock_; }
@@ -152,25 +131,6 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND window_ = nullptr;
-};
-
-// Runs a call on a thread of its own, so that a test can wait with a limit.
-class Worker {
-public:
-    explicit Worker(std::function<HRESULT()> call);
-    ~Worker();  // waits for the call to end
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-    bool Wait(DWORD timeoutMs);
-    // Gives up on a call that never ends (its thread is left behind).
-    void Abandon();
-    HRESULT result() const { return result_; }
-
-private:
-    static DWORD WINAPI Run(void* self);
-    std::function<HRESULT()> call_;
-    volatile HRESULT result_ = E_PENDING;
-    HANDLE thread_;
 };
 
 // Writes or removes HKLM "SOFTWARE\Orvane GmbH\LxReverb" "BufferSwitch".

@@ -118,9 +118,7 @@ TEST_F(StreamingTest, OutputAndTailMatchTheEngine) {
         }
         EXPECT_EQ(tail, tailFrames);
 
-        const BYTE* cursor = input.data();
-        size_t left = input.size();
-        EXPECT_TRUE(reference.Follow(samples, cursor, left) == rig.sink->AllBytes()) << "output differs from the engine";
+        EXPECT_TRUE(reference.Follow(samples, input) == rig.sink->AllBytes()) << "output differs from the engine";
     }
 }
 
@@ -157,9 +155,7 @@ TEST_F(StreamingTest, OneInputSampleSpreadsOverTwoOutputSamples) {
     EXPECT_TRUE(Untimed(samples[1]));
 
     ReferenceEngine reference(WAVE_FORMAT_PCM, 44100, 1, 2);
-    const BYTE* cursor = input.data();
-    size_t left = input.size();
-    EXPECT_TRUE(reference.Follow(samples, cursor, left) == rig.sink->AllBytes());
+    EXPECT_TRUE(reference.Follow(samples, input) == rig.sink->AllBytes());
 }
 
 TEST_F(StreamingTest, TimesOfEmptyAndPartlyTimedSamples) {
@@ -190,9 +186,7 @@ TEST_F(StreamingTest, TimesOfEmptyAndPartlyTimedSamples) {
     EXPECT_TRUE(samples[2].syncPoint);
 
     ReferenceEngine reference(WAVE_FORMAT_IEEE_FLOAT, 48000, 2, 2);
-    const BYTE* cursor = input.data();
-    size_t left = input.size();
-    EXPECT_TRUE(reference.Follow(samples, cursor, left) == rig.sink->AllBytes());
+    EXPECT_TRUE(reference.Follow(samples, input) == rig.sink->AllBytes());
 }
 
 TEST_F(StreamingTest, TrailingPartialFrameIsDropped) {
@@ -220,9 +214,7 @@ TEST_F(StreamingTest, TrailingPartialFrameIsDropped) {
     EXPECT_TRUE(samples[1].data.empty());
     EXPECT_EQ(100, samples[1].start);
     ReferenceEngine reference(WAVE_FORMAT_PCM, 44100, 2, 2);
-    const BYTE* cursor = input.data();
-    size_t left = input.size();
-    EXPECT_TRUE(reference.Follow(samples, cursor, left) == rig.sink->AllBytes());
+    EXPECT_TRUE(reference.Follow(samples, input) == rig.sink->AllBytes());
 }
 
 TEST_F(StreamingTest, NoDiscontinuityNoTail) {

@@ -68,9 +68,7 @@ TEST_P(WavGraphTest, FileThroughTheReverbEqualsTheEngine) {
     ReferenceEngine reference(c.tag, c.rate, c.channels, outChannels);
     const size_t tail = 25 * 3 * c.rate / 20;
     EXPECT_EQ((frames + tail) * reference.outBlock(), sink->AllBytes().size());
-    const BYTE* cursor = input.data();
-    size_t left = input.size();
-    EXPECT_TRUE(reference.Follow(samples, cursor, left) == sink->AllBytes()) << "output differs from the engine";
+    EXPECT_TRUE(reference.Follow(samples, input) == sink->AllBytes()) << "output differs from the engine";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WavGraphTest,

@@ -1,11 +1,10 @@
-#include <process.h>
-
 #include <cstring>
 #include <set>
 
 #include "AudioTypes.h"
 #include "FrameworkTest.h"
 #include "MemAllocator.h"
+#include "Worker.h"
 
 namespace {
 
@@ -114,56 +113,34 @@ TEST_F(AllocatorTest, BuffersAreEqualSlicesOfOneRegion) {
     }());
 }
 
-struct Waiter {
-    IMemAllocator* allocator;
-    HRESULT result = E_PENDING;
-    IMediaSample* sample = nullptr;
-    HANDLE thread = nullptr;
+// A GetBuffer waiting on an allocator whose one buffer is out ends when the
+// buffer comes back (with it) or when the allocator is decommitted (without).
+TEST_F(AllocatorTest, GetBufferWaitsForAFreeBufferOrDecommit) {
+    for (bool decommit : {false, true}) {
+        SCOPED_TRACE(decommit ? "decommitted" : "buffer returned");
+        auto allocator = Make(1, 64);
+        ASSERT_HR(S_OK, allocator->Commit());
+        IMediaSample* held = nullptr;
+        ASSERT_HR(S_OK, allocator->GetBuffer(&held, nullptr, nullptr, 0));
 
-    static unsigned __stdcall Run(void* self) {
-        auto* w = static_cast<Waiter*>(self);
-        w->result = w->allocator->GetBuffer(&w->sample, nullptr, nullptr, 0);
-        return 0;
-    }
-    void Start() { thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Run, this, 0, nullptr)); }
-    bool Finished(DWORD ms) { return WaitForSingleObject(thread, ms) == WAIT_OBJECT_0; }
-    ~Waiter() {
-        if (thread) {
-            WaitForSingleObject(thread, 5000);
-            CloseHandle(thread);
+        IMediaSample* sample = nullptr;
+        {
+            Worker waiter([&] { return allocator->GetBuffer(&sample, nullptr, nullptr, 0); });
+            EXPECT_FALSE(waiter.Wait(150));
+            if (decommit)
+                allocator->Decommit();
+            else
+                held->Release();
+            if (!waiter.Wait(5000)) {
+                waiter.Abandon();
+                FAIL() << "GetBuffer never returned";
+            }
+            EXPECT_HR(decommit ? VFW_E_NOT_COMMITTED : S_OK, waiter.result());
         }
+        EXPECT_EQ(!decommit, sample != nullptr);
         if (sample) sample->Release();
+        if (decommit) held->Release();
     }
-};
-
-TEST_F(AllocatorTest, GetBufferWaitsForAFreeBuffer) {
-    auto allocator = Make(1, 64);
-    ASSERT_HR(S_OK, allocator->Commit());
-    IMediaSample* held = nullptr;
-    ASSERT_HR(S_OK, allocator->GetBuffer(&held, nullptr, nullptr, 0));
-
-    Waiter waiter{allocator.get()};
-    waiter.Start();
-    EXPECT_FALSE(waiter.Finished(150));
-    held->Release();
-    ASSERT_TRUE(waiter.Finished(5000));
-    EXPECT_HR(S_OK, waiter.result);
-    EXPECT_NE(nullptr, waiter.sample);
-}
-
-TEST_F(AllocatorTest, DecommitWakesWaitersWithNotCommitted) {
-    auto allocator = Make(1, 64);
-    ASSERT_HR(S_OK, allocator->Commit());
-    IMediaSample* held = nullptr;
-    ASSERT_HR(S_OK, allocator->GetBuffer(&held, nullptr, nullptr, 0));
-
-    Waiter waiter{allocator.get()};
-    waiter.Start();
-    EXPECT_FALSE(waiter.Finished(150));
-    allocator->Decommit();
-    ASSERT_TRUE(waiter.Finished(5000));
-    EXPECT_HR(VFW_E_NOT_COMMITTED, waiter.result);
-    held->Release();
 }
 
 TEST_F(AllocatorTest, DecommitFreesTheRegionOnceTheLastBufferIsBack) {

@@ -2,7 +2,6 @@
 
 #include <evcode.h>
 #include <mmreg.h>
-#include <process.h>
 #include <uuids.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "AudioTypes.h"
 #include "Chain.h"
 #include "WavFile.h"
+#include "Worker.h"
 
 namespace {
 
@@ -368,38 +368,22 @@ TEST_F(TransformTest, StopWaitsForAReceiveInProgress) {
     ASSERT_HR(S_OK, chain.Pause());
     chain.sink->BlockReceive();
 
-    struct Call {
-        HANDLE thread;
-        HRESULT result = E_PENDING;
-        static unsigned __stdcall Push(void* self) {
-            auto* c = static_cast<std::pair<Call*, CTestSource*>*>(self);
-            c->first->result = c->second->PushAll(false);
-            return 0;
-        }
-        static unsigned __stdcall StopFilter(void* self) {
-            auto* c = static_cast<std::pair<Call*, IBaseFilter*>*>(self);
-            c->first->result = c->second->Stop();
-            return 0;
-        }
-    } push, stop;
-    std::pair<Call*, CTestSource*> pushArgs{&push, chain.source.get()};
-    std::pair<Call*, IBaseFilter*> stopArgs{&stop, chain.gain.get()};
-
-    push.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Call::Push, &pushArgs, 0, nullptr));
-    ASSERT_TRUE(chain.sink->WaitUntilReceiveBlocked(5000));
-    stop.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Call::StopFilter, &stopArgs, 0, nullptr));
-
-    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(stop.thread, 300));
-    EXPECT_EQ(0, chain.gain->stops.load());
-    chain.sink->ReleaseReceive();
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(stop.thread, 5000));
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(push.thread, 5000));
-    EXPECT_HR(S_OK, stop.result);
-    EXPECT_HR(S_OK, push.result);
+    Worker push([&] { return chain.source->PushAll(false); });
+    const bool blocked = chain.sink->WaitUntilReceiveBlocked(5000);
+    if (!blocked) chain.sink->ReleaseReceive();
+    ASSERT_TRUE(blocked) << "Receive never reached the sink";
+    {
+        Worker stop([&] { return chain.gain->Stop(); });
+        EXPECT_FALSE(stop.Wait(300));
+        EXPECT_EQ(0, chain.gain->stops.load());
+        chain.sink->ReleaseReceive();
+        EXPECT_TRUE(stop.Wait(5000));
+        EXPECT_TRUE(push.Wait(5000));
+        EXPECT_HR(S_OK, stop.result());
+        EXPECT_HR(S_OK, push.result());
+    }
     EXPECT_EQ(1, chain.gain->stops.load());
     EXPECT_EQ(1u, chain.sink->SampleCount());
-    CloseHandle(push.thread);
-    CloseHandle(stop.thread);
 
     // Stopping decommitted the input allocator: upstream gets no more buffers.
     EXPECT_HR(VFW_E_NOT_COMMITTED, chain.source->Push(buffer));
@@ -501,38 +485,32 @@ TEST_F(TransformTest, PositionQueriesDoNotWaitForTheFilterLock) {
     Chain chain(MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16));
     ASSERT_HR(S_OK, chain.Connect());
 
-    struct Query {
-        IPin* output;
-        IPin* input;
-        HRESULT seeking = E_PENDING;
-        HRESULT stop = E_PENDING;
-        HRESULT peer = E_PENDING;
-        static unsigned __stdcall Run(void* self) {
-            auto* q = static_cast<Query*>(self);
+    IPin* output = chain.GainOut();
+    IPin* input = chain.GainIn();
+    HRESULT seekingResult = E_PENDING, stopResult = E_PENDING, peerResult = E_PENDING;
+    bool finished;
+    chain.gain->FilterLock()->Lock();
+    {
+        Worker query([&] {
             IMediaSeeking* seeking = nullptr;
-            q->seeking = q->output->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+            seekingResult = output->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
             if (seeking) {
                 LONGLONG stop = 0;
-                q->stop = seeking->GetStopPosition(&stop);  // asks the input pin for its peer
+                stopResult = seeking->GetStopPosition(&stop);  // asks the input pin for its peer
                 seeking->Release();
             }
             IPin* peer = nullptr;
-            q->peer = q->input->ConnectedTo(&peer);
+            peerResult = input->ConnectedTo(&peer);
             if (peer) peer->Release();
-            return 0;
-        }
-    } query{chain.GainOut(), chain.GainIn()};
-
-    chain.gain->FilterLock()->Lock();
-    auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Query::Run, &query, 0, nullptr));
-    const DWORD waited = WaitForSingleObject(thread, 5000);
-    chain.gain->FilterLock()->Unlock();
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), waited) << "the queries waited for the filter lock";
-    EXPECT_HR(S_OK, query.seeking);
-    EXPECT_NE(E_PENDING, query.stop);
-    EXPECT_HR(S_OK, query.peer);
+            return S_OK;
+        });
+        finished = query.Wait(5000);
+        chain.gain->FilterLock()->Unlock();
+    }
+    EXPECT_TRUE(finished) << "the queries waited for the filter lock";
+    EXPECT_HR(S_OK, seekingResult);
+    EXPECT_NE(E_PENDING, stopResult);
+    EXPECT_HR(S_OK, peerResult);
 }
 
 }  // namespace

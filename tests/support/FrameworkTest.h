@@ -1,5 +1,6 @@
 #pragma once
-// Every framework test ends with as many live framework objects as it began.
+// The fixture of every test that makes framework objects: each test ends
+// with as many live framework objects as it began. HRESULTs print as hex.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@ protected:
     LONG liveAtStart_ = 0;
 };
 
-// HRESULTs print as hex in failure messages.
 struct Hr {
     HRESULT value;
     bool operator==(const Hr& other) const { return value == other.value; }
