@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AudioFormat.h"
 #include "MediaType.h"
 #include "PendingFile.h"
 #include "ProgressBar.h"
@@ -57,14 +58,10 @@ const char* EventName(LONG code) {
 
 std::string DescribeAudioType(const AM_MEDIA_TYPE& type) {
     if (!IsEqualGUID(type.majortype, MEDIATYPE_Audio)) return "not audio";
-    if (!type.pbFormat || type.cbFormat < 16) return "audio without a wave format";
-    const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
-    WORD tag = wave->wFormatTag;
-    if (tag == WAVE_FORMAT_EXTENSIBLE && type.cbFormat >= sizeof(WAVEFORMATEXTENSIBLE)) {
-        const auto* ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(type.pbFormat);
-        if (IsEqualGUID(ext->SubFormat, MEDIASUBTYPE_PCM)) tag = WAVE_FORMAT_PCM;
-        if (IsEqualGUID(ext->SubFormat, MEDIASUBTYPE_IEEE_FLOAT)) tag = WAVE_FORMAT_IEEE_FLOAT;
-    }
+    const WAVEFORMATEX* wave = WaveFormatOf(type);
+    if (!wave) return "audio without a wave format";
+    const WORD effective = EffectiveFormatTag(type);
+    const WORD tag = effective ? effective : wave->wFormatTag;
     char kind[64];
     if (tag == WAVE_FORMAT_PCM)
         std::snprintf(kind, sizeof kind, "%u-bit PCM", wave->wBitsPerSample);

@@ -6,38 +6,25 @@
 #include <cwchar>
 #include <new>
 
+#include "AudioFormat.h"
 #include "PosPassThru.h"
 
 bool PlainAudioFormat(const AM_MEDIA_TYPE& type, WAVEFORMATEX& format) {
-    if (!IsEqualGUID(type.majortype, MEDIATYPE_Audio) || !type.pbFormat || type.cbFormat < 16) return false;
+    if (!IsEqualGUID(type.majortype, MEDIATYPE_Audio)) return false;
     if (!IsEqualGUID(type.formattype, FORMAT_WaveFormatEx) && !IsEqualGUID(type.formattype, GUID_NULL))
         return false;
-    const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
-    WORD tag = wave->wFormatTag;
-    if (tag == WAVE_FORMAT_EXTENSIBLE) {
-        if (type.cbFormat < sizeof(WAVEFORMATEXTENSIBLE)) return false;
-        const auto* ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(type.pbFormat);
-        if (IsEqualGUID(ext->SubFormat, MEDIASUBTYPE_PCM))
-            tag = WAVE_FORMAT_PCM;
-        else if (IsEqualGUID(ext->SubFormat, MEDIASUBTYPE_IEEE_FLOAT))
-            tag = WAVE_FORMAT_IEEE_FLOAT;
-        else
-            return false;
-        // Samples must fill their containers: no 20-in-24-bit and the like.
-        if (ext->Samples.wValidBitsPerSample && ext->Samples.wValidBitsPerSample != wave->wBitsPerSample)
-            return false;
+    const WAVEFORMATEX* wave = WaveFormatOf(type);
+    if (!wave) return false;
+    // Samples must fill their containers: no 20-in-24-bit and the like.
+    if (IsExtensibleFormat(type)) {
+        const WORD valid = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(wave)->Samples.wValidBitsPerSample;
+        if (valid && valid != wave->wBitsPerSample) return false;
     }
+    const WORD tag = EffectiveFormatTag(type);
     const bool pcm16 = tag == WAVE_FORMAT_PCM && wave->wBitsPerSample == 16;
     const bool float32 = tag == WAVE_FORMAT_IEEE_FLOAT && wave->wBitsPerSample == 32;
     if ((!pcm16 && !float32) || wave->nChannels == 0 || wave->nSamplesPerSec == 0) return false;
-    format = WAVEFORMATEX{};
-    format.wFormatTag = tag;
-    format.nChannels = wave->nChannels;
-    format.nSamplesPerSec = wave->nSamplesPerSec;
-    format.wBitsPerSample = wave->wBitsPerSample;
-    format.nBlockAlign = static_cast<WORD>(wave->nChannels * wave->wBitsPerSample / 8);
-    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
-    return true;
+    return NormalisedWaveFormat(type, &format);
 }
 
 CWavWriterPin::CWavWriterPin(CWavWriter* filter, CCritSec* lock)
