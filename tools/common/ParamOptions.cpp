@@ -97,6 +97,11 @@ bool applyOverride(const std::string& text, ReverbParams& params, std::string& e
     return false;
 }
 
+int64_t tailFrames(const ReverbParams& params, int64_t rate) {
+    const int64_t decayTenths = params.decayTenths > 0 ? params.decayTenths : 0;
+    return decayTenths * 3 * rate / 20;
+}
+
 std::string presetList() {
     std::string s;
     for (int i = 0; i < FACTORY_PRESET_COUNT; ++i) {

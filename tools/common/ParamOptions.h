@@ -1,7 +1,8 @@
 #pragma once
-// The reverb options both renderers share: a factory preset by number or
-// name, and FIELD=VALUE overrides of single record fields.
+// What both renderers know of the reverb record: a factory preset by number
+// or name, FIELD=VALUE overrides of single record fields, and the tail.
 
+#include <cstdint>
 #include <string>
 
 #include "ReverbParams.h"
@@ -14,6 +15,11 @@ bool applyOverride(const std::string& text, ReverbParams& params, std::string& e
 
 // One line per factory preset: number, name, decay time and room.
 std::string presetList();
+
+// Frames of tail the filter produces after end of stream: 1.5 times the
+// decay time. A negative decay time has none (the filter's unsigned
+// arithmetic would make it enormous).
+int64_t tailFrames(const ReverbParams& params, int64_t rate);
 
 // Whole number in [lo, hi], nothing else in the text.
 bool parseWholeNumber(const char* text, long lo, long hi, long& value);

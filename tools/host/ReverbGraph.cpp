@@ -10,6 +10,7 @@
 
 #include "AudioFormat.h"
 #include "MediaType.h"
+#include "ParamOptions.h"
 #include "PendingFile.h"
 #include "ProgressBar.h"
 #include "Text.h"
@@ -248,7 +249,7 @@ bool ReverbGraph::Run(bool progress, RenderSummary& summary, std::string& error)
     const DWORD rate = summary.format.nSamplesPerSec;
     ReverbParamsEx params = {};
     control_->GetParameters(ALL_PARAMS, &params);
-    summary.tailFrames = static_cast<uint64_t>(std::max<int32_t>(0, params.params.decayTenths)) * 3 * rate / 20;
+    summary.tailFrames = static_cast<uint64_t>(tailFrames(params.params, rate));
 
     // Offline: no clock, so every filter goes as fast as it can.
     hr = mediaFilter->SetSyncSource(nullptr);

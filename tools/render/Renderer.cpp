@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AudioFiles.h"
+#include "ParamOptions.h"
 #include "ProgressBar.h"
 #include "ReverbEngine.h"
 
@@ -48,12 +49,6 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
 }
 
 }  // namespace
-
-int64_t tailFrames(const ReverbParams& params, int rate) {
-    // A negative decay time has no tail (the filter's unsigned arithmetic
-    // would make it enormous).
-    return std::max<int64_t>(0, params.decayTenths) * 3 * rate / 20;
-}
 
 bool render(const RenderOptions& o, RenderResult& r, std::string& error) {
     std::unique_ptr<AudioSource> source;

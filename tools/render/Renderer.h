@@ -16,7 +16,4 @@ struct RenderResult {
     int64_t tailFrames = 0;
 };
 
-// Frames of tail the filter produces after end of stream.
-int64_t tailFrames(const ReverbParams& params, int rate);
-
 bool render(const RenderOptions& options, RenderResult& result, std::string& error);
