@@ -18,6 +18,18 @@ void Put16(std::vector<BYTE>& out, uint16_t v) {
 
 void PutTag(std::vector<BYTE>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
+uint32_t U32(const std::vector<BYTE>& b, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+uint16_t U16(const std::vector<BYTE>& b, size_t at) {
+    uint16_t v = 0;
+    std::memcpy(&v, &b[at], 2);
+    return v;
+}
+
 }  // namespace
 
 std::wstring TempFilePath(const wchar_t* name) {
@@ -71,4 +83,44 @@ bool WriteWavPcm16(const std::wstring& path, WORD channels, DWORD rate, const st
 
 bool WriteWavFloat(const std::wstring& path, WORD channels, DWORD rate, const std::vector<float>& samples) {
     return WriteWavFile(path, WAVE_FORMAT_IEEE_FLOAT, channels, rate, samples.data(), samples.size() * sizeof(float));
+}
+
+std::vector<BYTE> ReadFileBytes(const std::wstring& path) {
+    std::vector<BYTE> bytes;
+    FILE* in = _wfopen(path.c_str(), L"rb");
+    if (!in) return bytes;
+    BYTE chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(in);
+    return bytes;
+}
+
+ParsedWav ParseWav(const std::vector<BYTE>& b) {
+    ParsedWav w;
+    if (b.size() < 12 || std::memcmp(&b[0], "RIFF", 4) || std::memcmp(&b[8], "WAVE", 4)) return w;
+    if (U32(b, 4) + 8 != b.size()) return w;
+    bool fmt = false, data = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const uint32_t size = U32(b, at + 4);
+        if (at + 8 + size > b.size()) return w;
+        if (!std::memcmp(&b[at], "fmt ", 4) && size >= 16) {
+            w.tag = U16(b, at + 8);
+            w.channels = U16(b, at + 10);
+            w.rate = U32(b, at + 12);
+            w.byteRate = U32(b, at + 16);
+            w.blockAlign = U16(b, at + 20);
+            w.bits = U16(b, at + 22);
+            fmt = true;
+        } else if (!std::memcmp(&b[at], "fact", 4) && size >= 4) {
+            w.hasFact = true;
+            w.factFrames = U32(b, at + 8);
+        } else if (!std::memcmp(&b[at], "data", 4)) {
+            w.data.assign(b.begin() + at + 8, b.begin() + at + 8 + size);
+            data = true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    w.ok = fmt && data;
+    return w;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Writes small WAV files for graph tests.
+// Writes small WAV files for graph tests and reads back what was written.
 
 #include <windows.h>
 
@@ -16,3 +16,20 @@ bool WriteWavFile(const std::wstring& path, WORD formatTag, WORD channels, DWORD
                   size_t bytes);
 bool WriteWavPcm16(const std::wstring& path, WORD channels, DWORD rate, const std::vector<int16_t>& samples);
 bool WriteWavFloat(const std::wstring& path, WORD channels, DWORD rate, const std::vector<float>& samples);
+
+// The whole file; empty when it cannot be read.
+std::vector<BYTE> ReadFileBytes(const std::wstring& path);
+
+struct ParsedWav {
+    bool ok = false;
+    uint16_t tag = 0, channels = 0, bits = 0, blockAlign = 0;
+    uint32_t rate = 0, byteRate = 0, factFrames = 0;
+    bool hasFact = false;
+    std::vector<BYTE> data;
+
+    uint32_t frames() const { return blockAlign ? static_cast<uint32_t>(data.size() / blockAlign) : 0; }
+};
+
+// A strict reader: the RIFF size must match the file, every chunk must fit,
+// and there must be a format and a data chunk.
+ParsedWav ParseWav(const std::vector<BYTE>& bytes);

@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,42 +23,11 @@ struct Outcome {
     std::string err;
 };
 
-std::vector<BYTE> ReadAll(const std::wstring& path) {
-    std::ifstream f(path.c_str(), std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 void WriteText(const std::wstring& path, const std::string& text) {
     std::ofstream(path.c_str(), std::ios::binary) << text;
 }
 
-struct WavInfo {
-    bool ok = false;
-    uint16_t tag = 0, channels = 0;
-    uint32_t rate = 0, frames = 0;
-};
-
-WavInfo ReadWavInfo(const std::wstring& path) {
-    const std::vector<BYTE> b = ReadAll(path);
-    WavInfo w;
-    if (b.size() < 12 || std::memcmp(&b[0], "RIFF", 4) || std::memcmp(&b[8], "WAVE", 4)) return w;
-    uint16_t block = 0;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        uint32_t size;
-        std::memcpy(&size, &b[at + 4], 4);
-        if (!std::memcmp(&b[at], "fmt ", 4)) {
-            std::memcpy(&w.tag, &b[at + 8], 2);
-            std::memcpy(&w.channels, &b[at + 10], 2);
-            std::memcpy(&w.rate, &b[at + 12], 4);
-            std::memcpy(&block, &b[at + 20], 2);
-        } else if (!std::memcmp(&b[at], "data", 4) && block) {
-            w.frames = size / block;
-            w.ok = at + 8 + size <= b.size();
-        }
-        at += 8 + size + (size & 1);
-    }
-    return w;
-}
+ParsedWav ReadWav(const std::wstring& path) { return ParseWav(ReadFileBytes(path)); }
 
 // Frames of tail the filter plays after the input: 1.5 times the decay time.
 uint32_t TailFrames(int decayTenths, uint32_t rate) { return static_cast<uint32_t>(decayTenths) * 3 * rate / 20; }
@@ -151,7 +119,7 @@ protected:
             CloseHandle(process.hThread);
         }
         CloseHandle(err);
-        const std::vector<BYTE> text = ReadAll(errPath);
+        const std::vector<BYTE> text = ReadFileBytes(errPath);
         outcome.err.assign(text.begin(), text.end());
         DeleteFileW(errPath.c_str());
         return outcome;
@@ -206,12 +174,12 @@ TEST_F(HostTest, RendersEachFormatWithTheWholeTail) {
         const Outcome r = Run(args);
         EXPECT_EQ(0u, r.exitCode) << r.err;
         EXPECT_EQ("", r.err);
-        const WavInfo w = ReadWavInfo(Path(L"out.wav"));
+        const ParsedWav w = ReadWav(Path(L"out.wav"));
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(c.tag, w.tag);
         EXPECT_EQ(c.outChannels, w.channels);
         EXPECT_EQ(c.rate, w.rate);
-        EXPECT_EQ(frames + TailFrames(c.decayTenths, c.rate), w.frames);
+        EXPECT_EQ(frames + TailFrames(c.decayTenths, c.rate), w.frames());
         EXPECT_EQ(0, Leftovers());
     }
 }
@@ -220,7 +188,7 @@ TEST_F(HostTest, MayReplaceItsOwnInput) {
     WriteInput(Path(L"song.wav"), WAVE_FORMAT_PCM, 2, 44100, 44100);
     const Outcome r = Run({Path(L"song.wav"), L"-o", Path(L"song.wav"), L"-q"});
     EXPECT_EQ(0u, r.exitCode) << r.err;
-    EXPECT_EQ(44100 + TailFrames(25, 44100), ReadWavInfo(Path(L"song.wav")).frames);
+    EXPECT_EQ(44100 + TailFrames(25, 44100), ReadWav(Path(L"song.wav")).frames());
     EXPECT_EQ(0, Leftovers());
 }
 
@@ -268,7 +236,7 @@ TEST_F(HostTest, FailuresSayWhyInOneLineAndLeaveTheOutputAlone) {
         EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
         EXPECT_EQ(0u, r.err.find("lxhost: ")) << r.err;
         EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << "one line: " << r.err;
-        const std::vector<BYTE> kept = ReadAll(Path(L"out.wav"));
+        const std::vector<BYTE> kept = ReadFileBytes(Path(L"out.wav"));
         EXPECT_EQ("precious", std::string(kept.begin(), kept.end()));
         EXPECT_EQ(0, Leftovers());
     }
@@ -294,7 +262,7 @@ TEST_F(HostTest, SavedSettingsRenderLikeTheOptionsThatMadeThem) {
     ASSERT_EQ(0u, saved.exitCode) << saved.err;
 
     // The filter's persisted stream: size, interface tag, the record.
-    const std::vector<BYTE> bytes = ReadAll(Path(L"church.lxs"));
+    const std::vector<BYTE> bytes = ReadFileBytes(Path(L"church.lxs"));
     ASSERT_EQ(168u, bytes.size());
     uint32_t size;
     std::memcpy(&size, bytes.data(), 4);
@@ -313,8 +281,8 @@ TEST_F(HostTest, SavedSettingsRenderLikeTheOptionsThatMadeThem) {
     const Outcome loaded =
         Run({Path(L"in.wav"), L"-o", Path(L"loaded.wav"), L"-q", L"--load-settings", Path(L"church.lxs")});
     ASSERT_EQ(0u, loaded.exitCode) << loaded.err;
-    EXPECT_EQ(1, ReadWavInfo(Path(L"loaded.wav")).channels);
-    EXPECT_TRUE(ReadAll(Path(L"direct.wav")) == ReadAll(Path(L"loaded.wav")));
+    EXPECT_EQ(1, ReadWav(Path(L"loaded.wav")).channels);
+    EXPECT_TRUE(ReadFileBytes(Path(L"direct.wav")) == ReadFileBytes(Path(L"loaded.wav")));
 }
 
 }  // namespace

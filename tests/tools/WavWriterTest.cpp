@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,63 +23,9 @@
 
 namespace {
 
-std::vector<BYTE> ReadAll(const std::wstring& path) {
-    std::ifstream f(path.c_str(), std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 std::string ReadText(const std::wstring& path) {
-    const std::vector<BYTE> b = ReadAll(path);
+    const std::vector<BYTE> b = ReadFileBytes(path);
     return std::string(b.begin(), b.end());
-}
-
-uint32_t U32(const std::vector<BYTE>& b, size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, &b[at], 4);
-    return v;
-}
-uint16_t U16(const std::vector<BYTE>& b, size_t at) {
-    uint16_t v = 0;
-    std::memcpy(&v, &b[at], 2);
-    return v;
-}
-
-struct ParsedWav {
-    bool ok = false;
-    uint16_t tag = 0, channels = 0, bits = 0, blockAlign = 0;
-    uint32_t rate = 0, byteRate = 0, factFrames = 0;
-    bool hasFact = false;
-    std::vector<BYTE> data;
-};
-
-// A strict reader: RIFF size must match the file, every chunk must fit.
-ParsedWav ParseWav(const std::vector<BYTE>& b) {
-    ParsedWav w;
-    if (b.size() < 12 || std::memcmp(&b[0], "RIFF", 4) || std::memcmp(&b[8], "WAVE", 4)) return w;
-    if (U32(b, 4) + 8 != b.size()) return w;
-    bool fmt = false, data = false;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const uint32_t size = U32(b, at + 4);
-        if (at + 8 + size > b.size()) return w;
-        if (!std::memcmp(&b[at], "fmt ", 4) && size >= 16) {
-            w.tag = U16(b, at + 8);
-            w.channels = U16(b, at + 10);
-            w.rate = U32(b, at + 12);
-            w.byteRate = U32(b, at + 16);
-            w.blockAlign = U16(b, at + 20);
-            w.bits = U16(b, at + 22);
-            fmt = true;
-        } else if (!std::memcmp(&b[at], "fact", 4) && size >= 4) {
-            w.hasFact = true;
-            w.factFrames = U32(b, at + 8);
-        } else if (!std::memcmp(&b[at], "data", 4)) {
-            w.data.assign(b.begin() + at + 8, b.begin() + at + 8 + size);
-            data = true;
-        }
-        at += 8 + size + (size & 1);
-    }
-    w.ok = fmt && data;
-    return w;
 }
 
 // Runs without a clock until completion or an abort (Wine's WaitForCompletion
@@ -185,7 +130,7 @@ TEST_F(WavWriterTest, WritesWhatArrivesInTheConnectedFormat) {
         EXPECT_EQ(bytes.size() / block, writer_->FramesWritten());
         Release();
 
-        const ParsedWav w = ParseWav(ReadAll(path_));
+        const ParsedWav w = ParseWav(ReadFileBytes(path_));
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(c.tag, w.tag);
         EXPECT_EQ(c.channels, w.channels);
