@@ -2,7 +2,8 @@
 
 bool parseOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
     bool rateGiven = false, channelsGiven = false;
-    ArgumentReader in(std::vector<std::string>(argv + 1, argv + argc));
+    // argv[0] is the program (when there is an argv[0] at all).
+    ArgumentReader in(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     while (in.next()) {
         if (in.is("--raw-in")) {
             if (!in.value(o.rawIn, error)) return false;
