@@ -1,4 +1,5 @@
 #include "ReverbEngine.h"
+#include "ReverbMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ void ReverbEngine::setRate(int sampleRate) {
         return;
     }
     w_ = -2.0 * PI / fs_;
-    dcBlock_.pole = std::exp(-2.0 * PI * 10.0 / fs_);
+    dcBlock_.pole = ReverbMath::exp(-2.0 * PI * 10.0 / fs_);
     dcBlock_.gain = 1.0 - dcBlock_.pole;
 }
 
