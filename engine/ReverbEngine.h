@@ -47,6 +47,13 @@ public:
     const LateLine& lateLine(int i) const { return late_[ReverbTables::clampIndex(i, LATE_LINES)]; }
     int maxTapDelay() const { return maxDelay_; }
 
+    // Recursive states, for tests that hold the arithmetic to its exact
+    // order: a double that differs in its last bit rarely shows in the float
+    // output, but it does here.
+    EarlyChannel earlyState(int channel) const { return early_[ReverbTables::clampIndex(channel, 2)]; }
+    double lateLowPassState() const { return lowPassState_; }
+    double dcBlockerState(int channel) const { return dcState_[ReverbTables::clampIndex(channel, 2)]; }
+
 private:
     // Coefficient derivation, one function per step.
     void deriveMix(const ReverbParams& p);
