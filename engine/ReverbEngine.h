@@ -17,6 +17,7 @@ class ReverbEngine {
 public:
     static constexpr int BLOCK = 1024;
     static constexpr int LATE_LINES = ReverbTables::LATE_LINES;
+    static constexpr int PRE_DELAY_ROOM = 8 * BLOCK;
 
     ReverbEngine(int sampleRate, int inChannels, int outChannels);
     virtual ~ReverbEngine();
@@ -78,20 +79,30 @@ private:
     void setChannels(int inChannels, int outChannels);
 
     // Network, once per chunk after it was appended to the pre-delay line.
+    // The late path runs first, up to its DC blockers (into lateLeft_,
+    // lateRight_); the early path then runs them alongside its own
+    // recursion. Both write frames of the output channel count,
+    // interleaved, into earlyOut_ and lateOut_.
+    double* stagingRoom(int n);
     void appendChunk(int n);
-    void earlyBlock(int n, float* left, float* right);
-    void earlyChannel(int channel, int n, float* out);
-    void lateBlock(int n, float* left, float* right);
+    void earlyBlock(int n);
+    void groupSums(int channel, int n, int stride);
+    template <class V>
+    void earlyRecursion(int n);
+    void lateBlock(int n);
+    template <bool STEREO>
+    void lateRuns(int n);
     void flushDenormals();
 
-    // Block driver: per chunk, the input stage fills the staging room and the
-    // dry copy, the network runs, the output stage mixes and converts.
+    // Block driver: per chunk, the input stage feeds the pre-delay line and
+    // meters the input, the network runs, the output stage mixes the dry
+    // input (read from in, or silence) with both paths and converts.
     template <class Sample>
     void processChunks(const Sample* in, int frames, Sample* out);
-    void inputStage(const float* in, int n, float* out, float offset);
-    void inputStage(const int16_t* in, int n, int16_t* out, float offset);
-    void outputStage(int n, float* out);
-    void outputStage(int n, int16_t* out);
+    void inputStage(const float* in, int n, float offset);
+    void inputStage(const int16_t* in, int n, float offset);
+    void outputStage(const float* in, int n, float* out);
+    void outputStage(const int16_t* in, int n, int16_t* out);
 
     int fs_ = 0;
     int inChannels_ = 2;
@@ -101,17 +112,23 @@ private:
 
     ReverbCoefficients c_;
 
-    // Delay memory: one float arena, one double arena for group sums.
+    // Delay memory: a float arena for the lines and block buffers, a double
+    // arena for the pre-delay line and the group sums.
     std::unique_ptr<float[]> floats_;
     std::unique_ptr<double[]> doubles_;
     size_t floatCount_ = 0;
+    size_t doubleCount_ = 0;
     int maxDelay_ = 0;          // usable pre-delay history, trunc(0.3 fs)
-    int preLength_ = 0;         // P = maxDelay + BLOCK; staging room follows
-    float* pre_ = nullptr;
-    float* lateIn_ = nullptr;
-    float* earlyOut_[2] = {};
-    float* lateOut_[2] = {};
-    double* groupSum_[3] = {};
+    int preLength_ = 0;         // P = maxDelay + BLOCK: the history kept
+    int preCapacity_ = 0;       // P and room for chunks to come
+    int preHead_ = 0;           // one past the newest pre-delay sample
+    double* pre_ = nullptr;      // float values
+    float* earlyOut_ = nullptr; // BLOCK frames, interleaved
+    float* lateOut_ = nullptr;
+    float* lateLeft_ = nullptr; // BLOCK frames each
+    float* lateRight_ = nullptr;
+    float* secondCopy_ = nullptr; // per line, BLOCK: second taps read ahead of the writes
+    double* groupSum_[3] = {};  // per group: BLOCK frames of both channels
     Diffuser diffuser_[2];
     LateLine late_[LATE_LINES];
 
