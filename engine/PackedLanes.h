@@ -19,6 +19,21 @@
 #include <emmintrin.h>
 #endif
 
+// x rounded to float, as a double. Spelled out rather than cast there and
+// back: GCC 12 drops such a pair of casts once it has vectorised them
+// (seen with its SLP vectoriser), and the rounding is part of the result.
+#if LX_ENGINE_SSE2
+inline double widenedFloat(double x) {
+    const __m128 f = _mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(x));
+    return _mm_cvtsd_f64(_mm_cvtss_sd(_mm_setzero_pd(), f));
+}
+#else
+inline double widenedFloat(double x) {
+    volatile float f = static_cast<float>(x);
+    return f;
+}
+#endif
+
 #if LX_ENGINE_SSE2
 
 struct FloatQuad {
@@ -167,9 +182,7 @@ struct DoublePair {
         p[1] = static_cast<int16_t>(static_cast<int>(b));
     }
 
-    DoublePair roundedToFloat() const {
-        return {static_cast<double>(static_cast<float>(a)), static_cast<double>(static_cast<float>(b))};
-    }
+    DoublePair roundedToFloat() const { return {widenedFloat(a), widenedFloat(b)}; }
     DoublePair abs() const { return {std::fabs(a), std::fabs(b)}; }
 
     static DoublePair unpackFirsts(DoublePair x, DoublePair y) { return {x.a, y.a}; }

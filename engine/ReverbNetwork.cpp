@@ -76,7 +76,7 @@ DoublePair lateChannels<DoublePair>(const float* left, const float* right, int j
 }
 
 inline double roundedToFloat(double x) {
-    return static_cast<float>(x);
+    return widenedFloat(x);
 }
 inline DoublePair roundedToFloat(DoublePair x) {
     return x.roundedToFloat();
@@ -366,12 +366,12 @@ void ReverbEngine::lateRuns(int n) {
         }
         if (k < run) {
             lp = lpGain * x[k] + lpPole * lp;
-            const float xl = static_cast<float>(lp);
+            const double xl = widenedFloat(lp);
             const float a = la[k];
-            const float xa = static_cast<float>(h * a - g * xl);
+            const double xa = widenedFloat(h * a - g * xl);
             la[k] = static_cast<float>(g * a + xl);
             const float b = lb[k];
-            const float input = static_cast<float>(h * b - g * xa);
+            const double input = widenedFloat(h * b - g * xa);
             lb[k] = static_cast<float>(g * b + xa);
             lines(k, DoublePair::both(input));
         }

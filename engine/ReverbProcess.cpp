@@ -77,7 +77,7 @@ void ReverbEngine::inputStage(const float* in, int n, float offset) {
         float pl = std::max(peak[0], peak[2]), pr = std::max(peak[1], peak[3]);
         for (; j < n; ++j) {
             const float l = in[2 * j], r = in[2 * j + 1];
-            stage[j] = static_cast<float>(half * (static_cast<double>(l) + r) + offset);
+            stage[j] = widenedFloat(half * (static_cast<double>(l) + r) + offset);
             pl = std::max(pl, std::fabs(l) * gain);
             pr = std::max(pr, std::fabs(r) * gain);
         }
@@ -95,7 +95,7 @@ void ReverbEngine::inputStage(const float* in, int n, float offset) {
         float pl = std::max(peak[0], peak[1]);
         for (; j < n; ++j) {
             const double v = static_cast<double>(gain) * in[j];
-            stage[j] = static_cast<float>(v + offset);
+            stage[j] = widenedFloat(v + offset);
             pl = std::max(pl, static_cast<float>(std::fabs(v)));
         }
         inPeak_[0] = pl;
@@ -115,14 +115,14 @@ void ReverbEngine::inputStage(const int16_t* in, int n, float offset) {
     if (inChannels_ == 2) {
         for (int j = 0; j < n; ++j) {
             const int l = in[2 * j], r = in[2 * j + 1];
-            stage[j] = static_cast<float>(static_cast<double>(l + r) * gain * 0.5 / 32768 + offset);
+            stage[j] = widenedFloat(static_cast<double>(l + r) * gain * 0.5 / 32768 + offset);
             pl = std::max(pl, static_cast<float>(std::abs(l) * gain / 32768));
             pr = std::max(pr, static_cast<float>(std::abs(r) * gain / 32768));
         }
     } else {
         for (int j = 0; j < n; ++j) {
             const double v = gain * in[j];
-            stage[j] = static_cast<float>(v);
+            stage[j] = widenedFloat(v);
             pl = std::max(pl, static_cast<float>(std::fabs(v) / 32768));
         }
     }
