@@ -52,6 +52,9 @@ struct FloatQuad {
 
 inline FloatQuad operator+(FloatQuad a, FloatQuad b) { return {_mm_add_ps(a.v, b.v)}; }
 inline FloatQuad operator*(FloatQuad a, FloatQuad b) { return {_mm_mul_ps(a.v, b.v)}; }
+// a0 b0 a1 b1 and a2 b2 a3 b3.
+inline FloatQuad interleaveFirsts(FloatQuad a, FloatQuad b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
+inline FloatQuad interleaveSeconds(FloatQuad a, FloatQuad b) { return {_mm_unpackhi_ps(a.v, b.v)}; }
 // (a < b) ? b : a per lane, as std::max(a, b): a NaN in b leaves a.
 inline FloatQuad maxOf(FloatQuad a, FloatQuad b) { return {_mm_max_ps(b.v, a.v)}; }
 
@@ -65,18 +68,19 @@ struct DoublePair {
     static DoublePair loadFloats(const float* p) {
         return {_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))))};
     }
-    // Shifts and ors instead of a shuffle: they leave the shuffle unit to
-    // the conversions, which also need it.
-    static DoublePair fromFloats(float a, float b) {
-        const __m128i high = _mm_slli_epi64(_mm_castps_si128(_mm_set_ss(b)), 32);
-        return {_mm_cvtps_pd(_mm_or_ps(_mm_set_ss(a), _mm_castsi128_ps(high)))};
-    }
+    static DoublePair fromFloats(float a, float b) { return {_mm_cvtps_pd(FloatQuad::of(a, b).v)}; }
     // p[0], p[1] widened.
     static DoublePair loadInt16s(const int16_t* p) {
         int32_t two;
         std::memcpy(&two, p, sizeof two);
         const __m128i words = _mm_cvtsi32_si128(two);
         return {_mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16))};
+    }
+
+    // p[0] + p[1], p[2] + p[3], widened.
+    static DoublePair loadInt16PairSums(const int16_t* p) {
+        const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return {_mm_cvtepi32_pd(_mm_madd_epi16(words, _mm_set1_epi16(1)))};
     }
 
     double first() const { return _mm_cvtsd_f64(v); }
@@ -89,7 +93,7 @@ struct DoublePair {
     void storeFloats(float* a, float* b) const {
         const __m128 f = _mm_cvtpd_ps(v);
         _mm_store_ss(a, f);
-        _mm_store_ss(b, _mm_castsi128_ps(_mm_srli_epi64(_mm_castps_si128(f), 32)));
+        _mm_store_ss(b, _mm_shuffle_ps(f, f, 1));
     }
     // Each lane truncated toward zero, into p[0], p[1]; lanes must lie
     // within the 16-bit range.
@@ -145,6 +149,8 @@ inline FloatQuad operator+(FloatQuad a, FloatQuad b) {
 inline FloatQuad operator*(FloatQuad a, FloatQuad b) {
     return {{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}};
 }
+inline FloatQuad interleaveFirsts(FloatQuad a, FloatQuad b) { return {{a.f[0], b.f[0], a.f[1], b.f[1]}}; }
+inline FloatQuad interleaveSeconds(FloatQuad a, FloatQuad b) { return {{a.f[2], b.f[2], a.f[3], b.f[3]}}; }
 inline FloatQuad maxOf(FloatQuad a, FloatQuad b) {
     FloatQuad r;
     for (int i = 0; i < 4; ++i) r.f[i] = a.f[i] < b.f[i] ? b.f[i] : a.f[i];
@@ -160,6 +166,9 @@ struct DoublePair {
     static DoublePair loadFloats(const float* p) { return {p[0], p[1]}; }
     static DoublePair fromFloats(float x, float y) { return {x, y}; }
     static DoublePair loadInt16s(const int16_t* p) { return {static_cast<double>(p[0]), static_cast<double>(p[1])}; }
+    static DoublePair loadInt16PairSums(const int16_t* p) {
+        return {static_cast<double>(p[0] + p[1]), static_cast<double>(p[2] + p[3])};
+    }
 
     double first() const { return a; }
     double second() const { return b; }

@@ -47,7 +47,7 @@ void ReverbEngine::release() {
     floats_.reset();
     doubles_.reset();
     pre_ = nullptr;
-    earlyOut_ = lateOut_ = lateLeft_ = lateRight_ = secondCopy_ = nullptr;
+    earlyOut_ = lateOut_ = lateLeft_ = secondCopy_ = nullptr;
     for (double*& g : groupSum_) g = nullptr;
     for (Diffuser& d : diffuser_) d = Diffuser();
     for (LateLine& l : late_) l = LateLine();
@@ -74,7 +74,7 @@ bool ReverbEngine::allocate() {
         lateTotal += std::max(lengthA[i], lengthB[i]);
     }
     // lines, early and late outputs, second-tap copies; pre-delay line and group sums
-    const int64_t total = diffuserLength[0] + diffuserLength[1] + lateTotal + (6 + LATE_LINES) * BLOCK;
+    const int64_t total = diffuserLength[0] + diffuserLength[1] + lateTotal + (5 + LATE_LINES) * BLOCK;
     const int64_t totalDoubles = preCapacity + 6 * BLOCK;
     const int64_t limit = std::min<int64_t>(std::numeric_limits<int>::max(),
                                             std::numeric_limits<size_t>::max() / sizeof(double));
@@ -118,8 +118,6 @@ bool ReverbEngine::allocate() {
     lateOut_ = f;
     f += 2 * BLOCK;
     lateLeft_ = f;
-    f += BLOCK;
-    lateRight_ = f;
     f += BLOCK;
     secondCopy_ = f;
     f += LATE_LINES * BLOCK;

@@ -17,7 +17,7 @@ class ReverbEngine {
 public:
     static constexpr int BLOCK = 1024;
     static constexpr int LATE_LINES = ReverbTables::LATE_LINES;
-    static constexpr int PRE_DELAY_ROOM = 8 * BLOCK;
+    static constexpr int PRE_DELAY_ROOM = 32 * BLOCK;  // chunks appended between two moves
 
     ReverbEngine(int sampleRate, int inChannels, int outChannels);
     virtual ~ReverbEngine();
@@ -79,10 +79,9 @@ private:
     void setChannels(int inChannels, int outChannels);
 
     // Network, once per chunk after it was appended to the pre-delay line.
-    // The late path runs first, up to its DC blockers (into lateLeft_,
-    // lateRight_); the early path then runs them alongside its own
-    // recursion. Both write frames of the output channel count,
-    // interleaved, into earlyOut_ and lateOut_.
+    // The late path runs first, up to its DC blockers; the early path then
+    // runs them, in place, alongside its own recursion. Both write frames of
+    // the output channel count, interleaved, into earlyOut_ and lateOut_.
     double* stagingRoom(int n);
     void appendChunk(int n);
     void earlyBlock(int n);
@@ -122,13 +121,12 @@ private:
     int preLength_ = 0;         // P = maxDelay + BLOCK: the history kept
     int preCapacity_ = 0;       // P and room for chunks to come
     int preHead_ = 0;           // one past the newest pre-delay sample
-    double* pre_ = nullptr;      // float values
+    double* pre_ = nullptr;     // float values, widened
     float* earlyOut_ = nullptr; // BLOCK frames, interleaved
     float* lateOut_ = nullptr;
-    float* lateLeft_ = nullptr; // BLOCK frames each
-    float* lateRight_ = nullptr;
-    float* secondCopy_ = nullptr; // per line, BLOCK: second taps read ahead of the writes
-    double* groupSum_[3] = {};  // per group: BLOCK frames of both channels
+    float* lateLeft_ = nullptr; // BLOCK: left sums before they join the right ones
+    float* secondCopy_ = nullptr; // BLOCK per line: second taps the run would overwrite
+    double* groupSum_[3] = {};  // per group: BLOCK frames of both channels, interleaved
     Diffuser diffuser_[2];
     LateLine late_[LATE_LINES];
 

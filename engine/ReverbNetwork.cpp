@@ -5,10 +5,11 @@
 // Every operation and its rounding are those of the stage-by-stage order;
 // what changes is what runs side by side. A recursion is a chain of
 // dependent multiplies and adds, and a loop that follows one chain waits on
-// it, so the loops advance many independent chains together: both early
-// channels in one pass, and the late input stage, all seven lines and the DC
-// blockers in another, two chains per packed instruction where they do the
-// same operations. Lines are walked in runs that end where a position wraps.
+// it, so the loops advance independent chains together, two per packed
+// instruction where they do the same operations: both early channels (with
+// the late DC blockers) in one pass, the late input stage and all seven
+// lines in another. Sums that are not recursions run across frames instead.
+// Lines are walked in runs that end where a position wraps.
 
 #include <algorithm>
 #include <cmath>
@@ -65,14 +66,14 @@ DoublePair load<DoublePair>(const double* p) {
 }
 
 template <class V>
-V lateChannels(const float* left, const float* right, int j);
+V loadFloats(const float* p);
 template <>
-double lateChannels<double>(const float* left, const float*, int j) {
-    return left[j];
+double loadFloats<double>(const float* p) {
+    return *p;
 }
 template <>
-DoublePair lateChannels<DoublePair>(const float* left, const float* right, int j) {
-    return DoublePair::fromFloats(left[j], right[j]);
+DoublePair loadFloats<DoublePair>(const float* p) {
+    return DoublePair::loadFloats(p);
 }
 
 inline double roundedToFloat(double x) {
@@ -162,8 +163,10 @@ void ReverbEngine::groupSums(int ch, int n, int stride) {
 }
 
 // Group low-passes summed as the float output buffer would sum them, then
-// the two peaking sections (section 2 takes section 1's double output).
-// Alongside, independent of it: the late path's 10 Hz DC blockers.
+// the two peaking sections (section 2 takes section 1's double output). The
+// late path's 10 Hz DC blockers, independent of both, run in place in the
+// first pass. Two passes rather than one: each has fewer values to keep in
+// registers, and together they are no slower.
 template <class V>
 void ReverbEngine::earlyRecursion(int n) {
     constexpr int L = LANES<V>;
@@ -191,15 +194,14 @@ void ReverbEngine::earlyRecursion(int n) {
     const double* s2 = groupSum_[2];
     const V dcGain = lanes<V>(dcBlock_.gain, dcBlock_.gain), dcPole = lanes<V>(dcBlock_.pole, dcBlock_.pole);
     V dc = lanes<V>(dcState_[0], dcState_[1]);
-    // The group sums become the equaliser's input in place.
-    double* xs = s0;
+    double* xs = s0;  // the group sums become the equaliser's input in place
     for (int j = 0; j < n; ++j) {
         y0 = p0 * y0 + load<V>(s0 + L * j);
         y1 = p1 * y1 + load<V>(s1 + L * j);
         y2 = p2 * y2 + load<V>(s2 + L * j);
         store(roundedToFloat(roundedToFloat(roundedToFloat(y0) + y1) + y2), xs + L * j);
 
-        const V late = lateChannels<V>(lateLeft_, lateRight_, j);
+        const V late = loadFloats<V>(lateOut_ + L * j);
         dc = dcPole * dc - dcGain * late;
         storeFloats(late + dc, lateOut_ + L * j);
     }
@@ -242,9 +244,10 @@ void ReverbEngine::lateBlock(int n) {
 // - the late input (the pre-delayed sample low-passed and through both
 //   diffusers, each stage stored as float) and the seven recursions, lines
 //   0..5 in pairs and line 6 alone, run frame by frame;
-// - right sums the second taps, in line order.
+// - right sums the second taps, in line order, and joins left in lateOut_.
 // The sums run across four frames at a time; the order within each frame's
-// sum, and so every rounding, is that of the frame-by-frame loop.
+// sum, and so every rounding, is that of the frame-by-frame loop. Mono
+// output has no right channel: left goes straight to lateOut_.
 template <bool STEREO>
 void ReverbEngine::lateRuns(int n) {
     constexpr int PAIRS = 3;
@@ -306,7 +309,7 @@ void ReverbEngine::lateRuns(int n) {
             }
         }
 
-        float* left = lateLeft_ + j;
+        float* left = STEREO ? lateLeft_ + j : lateOut_ + j;
         int k = 0;
         for (; k + 4 <= run; k += 4) {
             FloatQuad sum = FloatQuad::all(0.0f);
@@ -377,16 +380,19 @@ void ReverbEngine::lateRuns(int n) {
         }
 
         if (STEREO) {
-            float* right = lateRight_ + j;
+            float* out = lateOut_ + 2 * j;
             for (k = 0; k + 4 <= run; k += 4) {
                 FloatQuad sum = FloatQuad::all(0.0f);
                 for (int i = 0; i < LATE_LINES; ++i) sum = sum + FloatQuad::all(signR[i]) * FloatQuad::load(s[i] + k);
-                sum.store(right + k);
+                const FloatQuad l = FloatQuad::load(left + k);
+                interleaveFirsts(l, sum).store(out + 2 * k);
+                interleaveSeconds(l, sum).store(out + 2 * k + 4);
             }
             for (; k < run; ++k) {
                 float sum = 0.0f;
                 for (int i = 0; i < LATE_LINES; ++i) sum = sum + signR[i] * s[i][k];
-                right[k] = sum;
+                out[2 * k] = left[k];
+                out[2 * k + 1] = sum;
             }
         }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "PackedLanes.h"
 #include "ReverbEngine.h"
@@ -103,7 +102,9 @@ void ReverbEngine::inputStage(const float* in, int n, float offset) {
 }
 
 // 16-bit input: stereo is scaled to full scale 1.0; mono stays in sample
-// units all the way through (and gets no offset).
+// units all the way through (and gets no offset). A peak is a rounding of
+// the gained magnitude, which grows with the magnitude: the largest
+// magnitude of the chunk gives the chunk's peak.
 void ReverbEngine::inputStage(const int16_t* in, int n, float offset) {
     double* stage = stagingRoom(n);
     if (!in) {
@@ -111,23 +112,40 @@ void ReverbEngine::inputStage(const int16_t* in, int n, float offset) {
         return;
     }
     const double gain = c_.inGain;
-    float pl = inPeak_[0], pr = inPeak_[1];
+    const DoublePair gains = DoublePair::both(gain);
+    const DoublePair toUnit = DoublePair::both(1.0 / 32768);  // x / 32768 is exact either way
+    int j = 0;
     if (inChannels_ == 2) {
-        for (int j = 0; j < n; ++j) {
+        const DoublePair halves = DoublePair::both(0.5), offsets = DoublePair::both(offset);
+        for (; j + 2 <= n; j += 2) {
+            const DoublePair sums = DoublePair::loadInt16PairSums(in + 2 * j);
+            (sums * gains * halves * toUnit + offsets).roundedToFloat().store(stage + j);
+        }
+        for (; j < n; ++j) {
             const int l = in[2 * j], r = in[2 * j + 1];
             stage[j] = widenedFloat(static_cast<double>(l + r) * gain * 0.5 / 32768 + offset);
-            pl = std::max(pl, static_cast<float>(std::abs(l) * gain / 32768));
-            pr = std::max(pr, static_cast<float>(std::abs(r) * gain / 32768));
         }
+        int highL = 0, lowL = 0, highR = 0, lowR = 0;
+        for (j = 0; j < n; ++j) {
+            highL = std::max<int>(highL, in[2 * j]);
+            lowL = std::min<int>(lowL, in[2 * j]);
+            highR = std::max<int>(highR, in[2 * j + 1]);
+            lowR = std::min<int>(lowR, in[2 * j + 1]);
+        }
+        const int l = std::max(highL, -lowL), r = std::max(highR, -lowR);
+        inPeak_[0] = std::max(inPeak_[0], static_cast<float>(l * gain / 32768));
+        inPeak_[1] = std::max(inPeak_[1], static_cast<float>(r * gain / 32768));
     } else {
-        for (int j = 0; j < n; ++j) {
-            const double v = gain * in[j];
-            stage[j] = widenedFloat(v);
-            pl = std::max(pl, static_cast<float>(std::fabs(v) / 32768));
+        for (; j + 2 <= n; j += 2) (gains * DoublePair::loadInt16s(in + j)).roundedToFloat().store(stage + j);
+        for (; j < n; ++j) stage[j] = widenedFloat(gain * in[j]);
+        int high = 0, low = 0;
+        for (j = 0; j < n; ++j) {
+            high = std::max<int>(high, in[j]);
+            low = std::min<int>(low, in[j]);
         }
+        const double v = gain * std::max(high, -low);
+        inPeak_[0] = std::max(inPeak_[0], static_cast<float>(std::fabs(v) / 32768));
     }
-    inPeak_[0] = pl;
-    inPeak_[1] = pr;
 }
 
 namespace {
@@ -179,41 +197,42 @@ void mixStereo(const Dry& source, const Mix& mix, const float* early, const floa
 }
 
 // Stereo input, full scale 1.0: limited to -1 .. 32767/32768; a non-number
-// lands on the upper limit.
+// lands on the upper limit. The meter reads the largest limited magnitude,
+// rounded to float once.
 template <class Dry>
 void mixStereoPcm16(const Dry& source, const Mix& mix, const float* early, const float* late, int n,
                     int16_t* out, float* peaks) {
     const DoublePair scale = DoublePair::both(1.0 / 32768);  // o / 32768 is exact either way
     const DoublePair top = DoublePair::both(32767.0 / 32768), bottom = DoublePair::both(-1.0);
     const DoublePair full = DoublePair::both(32767);
-    FloatQuad peak = FloatQuad::of(peaks[0], peaks[1]);
+    DoublePair peak = DoublePair::both(0.0);
     for (int j = 0; j < n; ++j) {
         DoublePair y = mix(source.at(j) * scale, DoublePair::loadFloats(early + 2 * j), DoublePair::loadFloats(late + 2 * j));
         y = maxOf(minOf(y, top), bottom);
         (full * y).storeTruncatedInt16s(out + 2 * j);
-        peak = maxOf(peak, y.abs().toFloats());
+        peak = maxOf(peak, y.abs());
     }
-    peaks[0] = peak.first();
-    peaks[1] = peak.second();
+    peaks[0] = std::max(peaks[0], static_cast<float>(peak.first()));
+    peaks[1] = std::max(peaks[1], static_cast<float>(peak.second()));
 }
 
 // Mono input in sample units: at most 32767, and below -32768 becomes
-// -32767; a non-number lands on the upper limit.
+// -32767; a non-number lands on the upper limit. The meter as above, in
+// full scale 1.0.
 template <class Dry>
 void mixStereoPcm16Units(const Dry& source, const Mix& mix, const float* early, const float* late, int n,
                          int16_t* out, float* peaks) {
     const DoublePair top = DoublePair::both(32767.0), low = DoublePair::both(-32768.0);
     const DoublePair lowest = DoublePair::both(-32767.0);
-    const DoublePair scale = DoublePair::both(1.0 / 32768);
-    FloatQuad peak = FloatQuad::of(peaks[0], peaks[1]);
+    DoublePair peak = DoublePair::both(0.0);
     for (int j = 0; j < n; ++j) {
         DoublePair y = mix(source.at(j), DoublePair::loadFloats(early + 2 * j), DoublePair::loadFloats(late + 2 * j));
         y = replaceBelow(minOf(y, top), low, lowest);
         y.storeTruncatedInt16s(out + 2 * j);
-        peak = maxOf(peak, (y.abs() * scale).toFloats());
+        peak = maxOf(peak, y.abs());
     }
-    peaks[0] = peak.first();
-    peaks[1] = peak.second();
+    peaks[0] = std::max(peaks[0], static_cast<float>(peak.first() / 32768));
+    peaks[1] = std::max(peaks[1], static_cast<float>(peak.second() / 32768));
 }
 
 }  // namespace
@@ -234,12 +253,11 @@ void ReverbEngine::outputStage(const float* in, int n, float* out) {
     const double earlyGain = c_.earlyGain, lateGain = c_.lateGain;
     const int ic = inChannels_;
     const float* e = earlyOut_;
-    const float* late = lateOut_;
+    const float* l = lateOut_;
     float peak = outPeak_[0];
     for (int j = 0; j < n; ++j) {
-        const float l = late[j];
         const float o = in ? in[ic * j] : 0.0f;
-        const double y = outGain * (dry * o + wet * (earlyGain * e[j] + lateGain * l));
+        const double y = outGain * (dry * o + wet * (earlyGain * e[j] + lateGain * l[j]));
         out[j] = static_cast<float>(y);
         peak = std::max(peak, std::fabs(out[j]));
     }
@@ -270,19 +288,18 @@ void ReverbEngine::outputStage(const int16_t* in, int n, int16_t* out) {
     const double earlyGain = c_.earlyGain, lateGain = c_.lateGain;
     const int ic = inChannels_;
     const float* e = earlyOut_;
-    const float* late = lateOut_;
+    const float* l = lateOut_;
     float peak = outPeak_[0];
     for (int j = 0; j < n; ++j) {
-        const float l = late[j];
         const int16_t o = in ? in[ic * j] : int16_t(0);
         if (ic == 2) {
-            double y = outGain * (dry * (o / 32768.0) + wet * (earlyGain * e[j] + lateGain * l));
+            double y = outGain * (dry * (o / 32768.0) + wet * (earlyGain * e[j] + lateGain * l[j]));
             if (!(y <= 32767.0 / 32768)) y = 32767.0 / 32768;
             else if (y < -1.0) y = -1.0;
             out[j] = static_cast<int16_t>(static_cast<int>(32767 * y));
             peak = std::max(peak, static_cast<float>(std::fabs(y)));
         } else {
-            double y = outGain * (dry * o + wet * (earlyGain * e[j] + lateGain * l));
+            double y = outGain * (dry * o + wet * (earlyGain * e[j] + lateGain * l[j]));
             if (!(y < 32767.0)) y = 32767.0;
             else if (y < -32768.0) y = -32767.0;
             out[j] = static_cast<int16_t>(static_cast<int>(y));
