@@ -51,6 +51,7 @@ struct FloatQuad {
 };
 
 inline FloatQuad operator+(FloatQuad a, FloatQuad b) { return {_mm_add_ps(a.v, b.v)}; }
+inline FloatQuad operator-(FloatQuad a, FloatQuad b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline FloatQuad operator*(FloatQuad a, FloatQuad b) { return {_mm_mul_ps(a.v, b.v)}; }
 // a0 b0 a1 b1 and a2 b2 a3 b3.
 inline FloatQuad interleaveFirsts(FloatQuad a, FloatQuad b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
@@ -145,6 +146,9 @@ struct FloatQuad {
 
 inline FloatQuad operator+(FloatQuad a, FloatQuad b) {
     return {{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}};
+}
+inline FloatQuad operator-(FloatQuad a, FloatQuad b) {
+    return {{a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2], a.f[3] - b.f[3]}};
 }
 inline FloatQuad operator*(FloatQuad a, FloatQuad b) {
     return {{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}};

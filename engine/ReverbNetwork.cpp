@@ -124,6 +124,27 @@ void tapSums(const double* chunk, const int* d, const float* g, int n, double* s
     }
 }
 
+// Sum over the lines, in line order, of sign times tap for frames k..k+3
+// (T = FloatQuad) or frame k (T = float). A sign of -1 makes a subtraction:
+// s + (-1 * x) and s - x are the same operation.
+template <const int* SIGNS, class T, int I = 0>
+T signedSum(T sum, const float* const* taps, int k) {
+    if constexpr (I == ReverbTables::LATE_LINES) {
+        return sum;
+    } else {
+        T x;
+        if constexpr (std::is_same<T, float>::value)
+            x = taps[I][k];
+        else
+            x = FloatQuad::load(taps[I] + k);
+        static_assert(SIGNS[I] == 1 || SIGNS[I] == -1, "late signs are +1 or -1");
+        if constexpr (SIGNS[I] > 0)
+            return signedSum<SIGNS, T, I + 1>(sum + x, taps, k);
+        else
+            return signedSum<SIGNS, T, I + 1>(sum - x, taps, k);
+    }
+}
+
 }  // namespace
 
 // Room for the next chunk behind the newest sample; when it is used up the
@@ -285,11 +306,6 @@ void ReverbEngine::lateRuns(int n) {
     DoublePair high1 = DoublePair::of(late_[2].high, late_[3].high);
     DoublePair high2 = DoublePair::of(late_[4].high, late_[5].high);
     double low6 = late_[6].low, high6 = late_[6].high;
-    float signL[LATE_LINES], signR[LATE_LINES];
-    for (int i = 0; i < LATE_LINES; ++i) {
-        signL[i] = static_cast<float>(c_.lateSignLeft[i]);
-        signR[i] = static_cast<float>(c_.lateSignRight[i]);
-    }
 
     for (int j = 0; j < n;) {
         int run = std::min({n - j, da.length - da.pos, db.length - db.pos});
@@ -311,16 +327,9 @@ void ReverbEngine::lateRuns(int n) {
 
         float* left = STEREO ? lateLeft_ + j : lateOut_ + j;
         int k = 0;
-        for (; k + 4 <= run; k += 4) {
-            FloatQuad sum = FloatQuad::all(0.0f);
-            for (int i = 0; i < LATE_LINES; ++i) sum = sum + FloatQuad::all(signL[i]) * FloatQuad::load(m[i] + k);
-            sum.store(left + k);
-        }
-        for (; k < run; ++k) {
-            float sum = 0.0f;
-            for (int i = 0; i < LATE_LINES; ++i) sum = sum + signL[i] * m[i][k];
-            left[k] = sum;
-        }
+        for (; k + 4 <= run; k += 4)
+            signedSum<ReverbTables::lateSignLeft>(FloatQuad::all(0.0f), m, k).store(left + k);
+        for (; k < run; ++k) left[k] = signedSum<ReverbTables::lateSignLeft>(0.0f, m, k);
 
         float* la = da.buffer + da.pos;
         float* lb = db.buffer + db.pos;
@@ -382,17 +391,14 @@ void ReverbEngine::lateRuns(int n) {
         if (STEREO) {
             float* out = lateOut_ + 2 * j;
             for (k = 0; k + 4 <= run; k += 4) {
-                FloatQuad sum = FloatQuad::all(0.0f);
-                for (int i = 0; i < LATE_LINES; ++i) sum = sum + FloatQuad::all(signR[i]) * FloatQuad::load(s[i] + k);
+                const FloatQuad sum = signedSum<ReverbTables::lateSignRight>(FloatQuad::all(0.0f), s, k);
                 const FloatQuad l = FloatQuad::load(left + k);
                 interleaveFirsts(l, sum).store(out + 2 * k);
                 interleaveSeconds(l, sum).store(out + 2 * k + 4);
             }
             for (; k < run; ++k) {
-                float sum = 0.0f;
-                for (int i = 0; i < LATE_LINES; ++i) sum = sum + signR[i] * s[i][k];
                 out[2 * k] = left[k];
-                out[2 * k + 1] = sum;
+                out[2 * k + 1] = signedSum<ReverbTables::lateSignRight>(0.0f, s, k);
             }
         }
 
