@@ -1,9 +1,10 @@
 // The engine's output, hashed, for a set of streams that between them take
 // every path: both formats, mono and stereo in and out, short and long lines,
 // odd call sizes, edits and a re-initialisation mid-stream, a tail into
-// silence. The arithmetic is fixed operation by operation, so any change in
-// order or rounding changes a hash; the expected values were recorded from
-// the straightforward engine, and both builds must reproduce them.
+// silence. The arithmetic is fixed operation by operation: a change in order
+// or rounding shows at once in the hash of the recursive states, and in the
+// output's as soon as it moves a float. The expected values were recorded
+// from the straightforward engine, and both builds must reproduce them.
 
 #include <gtest/gtest.h>
 
