@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ReverbEngine.h"
+#include "ReverbMath.h"
 
 using namespace ReverbTables;
 
@@ -34,7 +35,7 @@ int64_t truncPercent(double x) {
 }  // namespace
 
 double ReverbEngine::onePole(double hz) const {
-    return std::exp(w_ * hz);
+    return ReverbMath::exp(w_ * hz);
 }
 
 int ReverbEngine::apply(ParamId id, const ReverbParams& p) {
@@ -116,24 +117,24 @@ int ReverbEngine::apply(ParamId id, const ReverbParams& p) {
 // Equal-power crossfade.
 void ReverbEngine::deriveMix(const ReverbParams& p) {
     const double m = 0.01 * p.mixPercent;
-    c_.dry = static_cast<float>(std::cos(PI_MIX / 2 * m));
-    c_.wet = static_cast<float>(std::cos(PI_MIX / 2 * (1 - m)));
+    c_.dry = static_cast<float>(ReverbMath::cos(PI_MIX / 2 * m));
+    c_.wet = static_cast<float>(ReverbMath::cos(PI_MIX / 2 * (1 - m)));
 }
 
 void ReverbEngine::deriveInputGain(const ReverbParams& p) {
-    c_.inGain = static_cast<float>(std::pow(10.0, 0.05 * p.inputGainDb));
+    c_.inGain = static_cast<float>(ReverbMath::pow10(0.05 * p.inputGainDb));
 }
 
 void ReverbEngine::deriveOutputGain(const ReverbParams& p) {
-    c_.outGain = static_cast<float>(std::pow(10.0, 0.05 * p.outputGainDb));
+    c_.outGain = static_cast<float>(ReverbMath::pow10(0.05 * p.outputGainDb));
 }
 
 void ReverbEngine::derivePathLevels(const ReverbParams& p) {
     const RoomModel& m = roomModel(p.roomType, p.roomSize);
     const int64_t early = int64_t(p.earlyLevelDb) + m.earlyLevelDb + p.reverbLevelDb - 14;
     const int64_t late = int64_t(p.lateLevelDb) + p.reverbLevelDb - 5;
-    c_.earlyGain = static_cast<float>(std::pow(10.0, early / 20.0));
-    c_.lateGain = static_cast<float>(0.25 * std::pow(10.0, late / 20.0));
+    c_.earlyGain = static_cast<float>(ReverbMath::pow10(early / 20.0));
+    c_.lateGain = static_cast<float>(0.25 * ReverbMath::pow10(late / 20.0));
 }
 
 // Each band loses 60 dB in its own decay time; a loop of tau seconds gets
@@ -150,9 +151,9 @@ void ReverbEngine::deriveLoopFilters(const ReverbParams& p) {
     const double a = onePole(hi.crossoverHz);
     for (int i = 0; i < LATE_LINES; ++i) {
         const double tau = lateTimesA[i];
-        const double gLow = std::pow(10.0, -3 * tau / tLow);
-        const double gMid = std::pow(10.0, -3 * tau / tMid);
-        const double gHigh = std::pow(10.0, -3 * tau / tHigh);
+        const double gLow = ReverbMath::pow10(-3 * tau / tLow);
+        const double gMid = ReverbMath::pow10(-3 * tau / tMid);
+        const double gHigh = ReverbMath::pow10(-3 * tau / tHigh);
         LoopFilterCoefficients& f = c_.loop[i];
         f.lowGain = (1 - b) * (gLow - gMid);
         f.lowPole = b;
@@ -170,7 +171,7 @@ void ReverbEngine::deriveDiffusion(const ReverbParams& p) {
     double x = d < 71 ? 0.67272 * d : 0.1801801 * d + 35;
     x += p.diffusionTrim;
     x = std::min(std::max(x, 1.0), 99.0);
-    c_.diffuserGain = std::pow(0.01 * x, 0.3333);
+    c_.diffuserGain = ReverbMath::pow(0.01 * x, 0.3333);
 }
 
 void ReverbEngine::deriveLateLowPass(const ReverbParams& p) {
@@ -230,7 +231,7 @@ void ReverbEngine::deriveTapGains(const ReverbParams& p) {
             // and a runaway group; 0 Hz silences the tap instead.
             const double fc = std::max(tap.lowPassHz * base, 0.0);
             const double pole = onePole(fc);
-            const double level = std::pow(10.0, tap.levelTenthsDb / 200.0);
+            const double level = ReverbMath::pow10(tap.levelTenthsDb / 200.0);
             double gain = level * (1 - pole);
             if (tap.polarity < 0) gain = -gain;
             c_.tapGain[ch][slot] = static_cast<float>(gain);
@@ -251,14 +252,14 @@ void ReverbEngine::deriveEqualiser(const ReverbParams& p) {
         const PeakingSpec& spec = tone.section[s];
         const double bw = bandwidth(spec.bandwidthIndex);
         const double g = 0.1 * spec.gainTenthsDb;
-        const double G = g == -100 ? 0.0 : std::pow(10.0, g / 20);
+        const double G = g == -100 ? 0.0 : ReverbMath::pow10(g / 20);
         const double A = std::sqrt(G);
         const double w0 = static_cast<double>(static_cast<float>(spec.centreHz)) * radiansPerHz;
-        const double sn = std::sin(w0);
-        double alpha = sn * std::sinh(LN2 / 2 * bw * w0 / sn);
+        const double sn = ReverbMath::sin(w0);
+        double alpha = sn * ReverbMath::sinh(LN2 / 2 * bw * w0 / sn);
         if (G > 1.99) alpha = std::min(alpha, 2.99 * A / (G - 1.99));
         const double d = 1 / (1 + alpha / A);
-        const double cs = std::cos(w0);
+        const double cs = ReverbMath::cos(w0);
         PeakingSection q;
         q.b0 = (1 + alpha * A) * d;
         q.b1 = -2 * cs * d;

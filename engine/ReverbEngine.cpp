@@ -1,4 +1,5 @@
 #include "ReverbEngine.h"
+#include "ReverbMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ void ReverbEngine::setRate(int sampleRate) {
         return;
     }
     w_ = -2.0 * PI / fs_;
-    dcBlock_.pole = std::exp(-2.0 * PI * 10.0 / fs_);
+    dcBlock_.pole = ReverbMath::exp(-2.0 * PI * 10.0 / fs_);
     dcBlock_.gain = 1.0 - dcBlock_.pole;
 }
 
@@ -45,14 +46,14 @@ void ReverbEngine::setChannels(int inChannels, int outChannels) {
 void ReverbEngine::release() {
     floats_.reset();
     doubles_.reset();
-    pre_ = lateIn_ = nullptr;
-    earlyOut_[0] = earlyOut_[1] = lateOut_[0] = lateOut_[1] = nullptr;
+    pre_ = nullptr;
+    earlyOut_ = lateOut_ = lateLeft_ = secondCopy_ = nullptr;
     for (double*& g : groupSum_) g = nullptr;
     for (Diffuser& d : diffuser_) d = Diffuser();
     for (LateLine& l : late_) l = LateLine();
-    floatCount_ = 0;
+    floatCount_ = doubleCount_ = 0;
     maxDelay_ = 0;
-    preLength_ = 0;
+    preLength_ = preCapacity_ = preHead_ = 0;
 }
 
 bool ReverbEngine::allocate() {
@@ -61,6 +62,10 @@ bool ReverbEngine::allocate() {
 
     const int64_t maxDelay = static_cast<int64_t>(0.3 * fs_);
     const int64_t preLength = maxDelay + BLOCK;
+    // Chunks are appended behind the newest sample; only when the room is
+    // used up does the history move back to the start. The line holds
+    // float values widened to double, as sixteen taps read each of them.
+    const int64_t preCapacity = preLength + PRE_DELAY_ROOM;
     const int64_t diffuserLength[2] = {lineLength(0.0445017, fs_), lineLength(0.0258625, fs_)};
     int64_t lengthA[LATE_LINES], lengthB[LATE_LINES], lateTotal = 0;
     for (int i = 0; i < LATE_LINES; ++i) {
@@ -68,26 +73,33 @@ bool ReverbEngine::allocate() {
         lengthB[i] = lineLength(ReverbTables::lateTimesB[i], fs_);
         lateTotal += std::max(lengthA[i], lengthB[i]);
     }
-    // pre-delay line with its staging room, late input, early and late outputs
-    const int64_t total = preLength + BLOCK + diffuserLength[0] + diffuserLength[1] +
-                          lateTotal + 5 * BLOCK;
+    // lines, early and late outputs, second-tap copies; pre-delay line and group sums
+    const int64_t total = diffuserLength[0] + diffuserLength[1] + lateTotal + (5 + LATE_LINES) * BLOCK;
+    const int64_t totalDoubles = preCapacity + 6 * BLOCK;
     const int64_t limit = std::min<int64_t>(std::numeric_limits<int>::max(),
-                                            std::numeric_limits<size_t>::max() / sizeof(float));
-    if (total > limit) return false;
+                                            std::numeric_limits<size_t>::max() / sizeof(double));
+    if (total > limit || totalDoubles > limit) return false;
 
     floats_.reset(new (std::nothrow) float[static_cast<size_t>(total)]);
-    doubles_.reset(new (std::nothrow) double[3 * BLOCK]);
+    doubles_.reset(new (std::nothrow) double[static_cast<size_t>(totalDoubles)]);
     if (!floats_ || !doubles_) {
         release();
         return false;
     }
 
     floatCount_ = static_cast<size_t>(total);
+    doubleCount_ = static_cast<size_t>(totalDoubles);
     float* f = floats_.get();
+    double* d = doubles_.get();
     maxDelay_ = static_cast<int>(maxDelay);
     preLength_ = static_cast<int>(preLength);
-    pre_ = f;
-    f += preLength + BLOCK;
+    preCapacity_ = static_cast<int>(preCapacity);
+    pre_ = d;
+    d += preCapacity;
+    for (int g = 0; g < 3; ++g) {
+        groupSum_[g] = d;
+        d += 2 * BLOCK;
+    }
     for (int k = 0; k < 2; ++k) {
         diffuser_[k].buffer = f;
         diffuser_[k].length = static_cast<int>(diffuserLength[k]);
@@ -101,15 +113,14 @@ bool ReverbEngine::allocate() {
         l.length = std::max(l.tapA, l.tapB);
         f += l.length;
     }
-    lateIn_ = f;
+    earlyOut_ = f;
+    f += 2 * BLOCK;
+    lateOut_ = f;
+    f += 2 * BLOCK;
+    lateLeft_ = f;
     f += BLOCK;
-    for (int c = 0; c < 2; ++c) {
-        earlyOut_[c] = f;
-        f += BLOCK;
-        lateOut_[c] = f;
-        f += BLOCK;
-    }
-    for (int g = 0; g < 3; ++g) groupSum_[g] = doubles_.get() + g * BLOCK;
+    secondCopy_ = f;
+    f += LATE_LINES * BLOCK;
 
     // Positions derived for another rate stay inside the new line until the
     // owner applies its record again.
@@ -122,8 +133,9 @@ bool ReverbEngine::allocate() {
 void ReverbEngine::clearState() {
     if (ready_) {
         std::fill(floats_.get(), floats_.get() + floatCount_, 0.0f);
-        std::fill(doubles_.get(), doubles_.get() + 3 * BLOCK, 0.0);
+        std::fill(doubles_.get(), doubles_.get() + doubleCount_, 0.0);
     }
+    preHead_ = preLength_;
     for (Diffuser& d : diffuser_) d.pos = 0;
     for (LateLine& l : late_) {
         // The two positions keep their distance for the line's whole life.

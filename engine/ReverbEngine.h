@@ -17,6 +17,7 @@ class ReverbEngine {
 public:
     static constexpr int BLOCK = 1024;
     static constexpr int LATE_LINES = ReverbTables::LATE_LINES;
+    static constexpr int PRE_DELAY_ROOM = 32 * BLOCK;  // chunks appended between two moves
 
     ReverbEngine(int sampleRate, int inChannels, int outChannels);
     virtual ~ReverbEngine();
@@ -47,6 +48,13 @@ public:
     const LateLine& lateLine(int i) const { return late_[ReverbTables::clampIndex(i, LATE_LINES)]; }
     int maxTapDelay() const { return maxDelay_; }
 
+    // Recursive states, for tests that hold the arithmetic to its exact
+    // order: a double that differs in its last bit rarely shows in the float
+    // output, but it does here.
+    EarlyChannel earlyState(int channel) const { return early_[ReverbTables::clampIndex(channel, 2)]; }
+    double lateLowPassState() const { return lowPassState_; }
+    double dcBlockerState(int channel) const { return dcState_[ReverbTables::clampIndex(channel, 2)]; }
+
 private:
     // Coefficient derivation, one function per step.
     void deriveMix(const ReverbParams& p);
@@ -71,20 +79,29 @@ private:
     void setChannels(int inChannels, int outChannels);
 
     // Network, once per chunk after it was appended to the pre-delay line.
+    // The late path runs first, up to its DC blockers; the early path then
+    // runs them, in place, alongside its own recursion. Both write frames of
+    // the output channel count, interleaved, into earlyOut_ and lateOut_.
+    double* stagingRoom(int n);
     void appendChunk(int n);
-    void earlyBlock(int n, float* left, float* right);
-    void earlyChannel(int channel, int n, float* out);
-    void lateBlock(int n, float* left, float* right);
+    void earlyBlock(int n);
+    void groupSums(int channel, int n, int stride);
+    template <class V>
+    void earlyRecursion(int n);
+    void lateBlock(int n);
+    template <bool STEREO>
+    void lateRuns(int n);
     void flushDenormals();
 
-    // Block driver: per chunk, the input stage fills the staging room and the
-    // dry copy, the network runs, the output stage mixes and converts.
+    // Block driver: per chunk, the input stage feeds the pre-delay line and
+    // meters the input, the network runs, the output stage mixes the dry
+    // input (read from in, or silence) with both paths and converts.
     template <class Sample>
     void processChunks(const Sample* in, int frames, Sample* out);
-    void inputStage(const float* in, int n, float* out, float offset);
-    void inputStage(const int16_t* in, int n, int16_t* out, float offset);
-    void outputStage(int n, float* out);
-    void outputStage(int n, int16_t* out);
+    void inputStage(const float* in, int n, float offset);
+    void inputStage(const int16_t* in, int n, float offset);
+    void outputStage(const float* in, int n, float* out);
+    void outputStage(const int16_t* in, int n, int16_t* out);
 
     int fs_ = 0;
     int inChannels_ = 2;
@@ -94,17 +111,22 @@ private:
 
     ReverbCoefficients c_;
 
-    // Delay memory: one float arena, one double arena for group sums.
+    // Delay memory: a float arena for the lines and block buffers, a double
+    // arena for the pre-delay line and the group sums.
     std::unique_ptr<float[]> floats_;
     std::unique_ptr<double[]> doubles_;
     size_t floatCount_ = 0;
+    size_t doubleCount_ = 0;
     int maxDelay_ = 0;          // usable pre-delay history, trunc(0.3 fs)
-    int preLength_ = 0;         // P = maxDelay + BLOCK; staging room follows
-    float* pre_ = nullptr;
-    float* lateIn_ = nullptr;
-    float* earlyOut_[2] = {};
-    float* lateOut_[2] = {};
-    double* groupSum_[3] = {};
+    int preLength_ = 0;         // P = maxDelay + BLOCK: the history kept
+    int preCapacity_ = 0;       // P and room for chunks to come
+    int preHead_ = 0;           // one past the newest pre-delay sample
+    double* pre_ = nullptr;     // float values, widened
+    float* earlyOut_ = nullptr; // BLOCK frames, interleaved
+    float* lateOut_ = nullptr;
+    float* lateLeft_ = nullptr; // BLOCK: left sums before they join the right ones
+    float* secondCopy_ = nullptr; // BLOCK per line: second taps the run would overwrite
+    double* groupSum_[3] = {};  // per group: BLOCK frames of both channels, interleaved
     Diffuser diffuser_[2];
     LateLine late_[LATE_LINES];
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
+#include "PackedLanes.h"
 #include "ReverbEngine.h"
 
 namespace {
@@ -24,17 +24,16 @@ void ReverbEngine::processChunks(const Sample* in, int frames, Sample* out) {
         std::fill(out, out + static_cast<size_t>(frames) * oc, Sample(0));
         return;
     }
-    const bool stereoOut = outChannels_ == 2;
     const size_t ic = static_cast<size_t>(inChannels_);
     for (int done = 0; done < frames;) {
         const int n = std::min(BLOCK, frames - done);
-        Sample* o = out + static_cast<size_t>(done) * oc;
-        inputStage(in ? in + static_cast<size_t>(done) * ic : nullptr, n, o, offset);
+        const Sample* i = in ? in + static_cast<size_t>(done) * ic : nullptr;
+        inputStage(i, n, offset);
         appendChunk(n);
-        earlyBlock(n, earlyOut_[0], stereoOut ? earlyOut_[1] : nullptr);
-        lateBlock(n, lateOut_[0], stereoOut ? lateOut_[1] : nullptr);
+        lateBlock(n);
+        earlyBlock(n);
+        outputStage(i, n, out + static_cast<size_t>(done) * oc);
         flushDenormals();
-        outputStage(n, o);
         done += n;
     }
 }
@@ -48,126 +47,266 @@ void ReverbEngine::processPcm16(const int16_t* in, int frames, int16_t* out) {
 }
 
 // Float input: the reverb input is the (gained) mono sum plus the offset.
-void ReverbEngine::inputStage(const float* in, int n, float* out, float offset) {
-    float* stage = pre_ + preLength_;
-    const int oc = outChannels_;
+// Two frames at a time; each peak lane sees some of the frames, and the
+// largest of the lanes is what the frame-by-frame maximum would be (all
+// candidates are positive or zero, and a non-number is passed over either
+// way).
+void ReverbEngine::inputStage(const float* in, int n, float offset) {
+    double* stage = stagingRoom(n);
     if (!in) {
-        std::fill(stage, stage + n, offset);
-        std::fill(out, out + n * oc, 0.0f);
+        std::fill(stage, stage + n, static_cast<double>(offset));
         return;
     }
     const float gain = c_.inGain;
     const double half = 0.5 * gain;
-    float pl = inPeak_[0], pr = inPeak_[1];
+    const DoublePair offsets = DoublePair::both(offset);
+    float peak[4] = {inPeak_[0], inPeak_[1], 0.0f, 0.0f};
+    int j = 0;
     if (inChannels_ == 2) {
-        for (int j = 0; j < n; ++j) {
+        const DoublePair halves = DoublePair::both(half);
+        const FloatQuad gains = FloatQuad::all(gain);
+        FloatQuad peaks = FloatQuad::load(peak);  // left, right, left, right
+        for (; j + 2 <= n; j += 2) {
+            const DoublePair a = DoublePair::loadFloats(in + 2 * j), b = DoublePair::loadFloats(in + 2 * j + 2);
+            const DoublePair l = DoublePair::unpackFirsts(a, b), r = DoublePair::unpackSeconds(a, b);
+            (halves * (l + r) + offsets).roundedToFloat().store(stage + j);
+            peaks = maxOf(peaks, FloatQuad::load(in + 2 * j).abs() * gains);
+        }
+        peaks.store(peak);
+        float pl = std::max(peak[0], peak[2]), pr = std::max(peak[1], peak[3]);
+        for (; j < n; ++j) {
             const float l = in[2 * j], r = in[2 * j + 1];
-            stage[j] = static_cast<float>(half * (static_cast<double>(l) + r) + offset);
-            out[j * oc] = l;
-            if (oc == 2) out[j * oc + 1] = r;
+            stage[j] = widenedFloat(half * (static_cast<double>(l) + r) + offset);
             pl = std::max(pl, std::fabs(l) * gain);
             pr = std::max(pr, std::fabs(r) * gain);
         }
+        inPeak_[0] = pl;
+        inPeak_[1] = pr;
     } else {
-        for (int j = 0; j < n; ++j) {
-            const float x = in[j];
-            const double v = static_cast<double>(gain) * x;
-            stage[j] = static_cast<float>(v + offset);
-            out[j * oc] = x;
-            if (oc == 2) out[j * oc + 1] = x;
+        const DoublePair gains = DoublePair::both(gain);
+        FloatQuad peaks = FloatQuad::of(peak[0], peak[0]);
+        for (; j + 2 <= n; j += 2) {
+            const DoublePair v = gains * DoublePair::loadFloats(in + j);
+            (v + offsets).roundedToFloat().store(stage + j);
+            peaks = maxOf(peaks, v.abs().toFloats());
+        }
+        peaks.store(peak);
+        float pl = std::max(peak[0], peak[1]);
+        for (; j < n; ++j) {
+            const double v = static_cast<double>(gain) * in[j];
+            stage[j] = widenedFloat(v + offset);
             pl = std::max(pl, static_cast<float>(std::fabs(v)));
         }
+        inPeak_[0] = pl;
     }
-    inPeak_[0] = pl;
-    inPeak_[1] = pr;
 }
 
 // 16-bit input: stereo is scaled to full scale 1.0; mono stays in sample
-// units all the way through (and gets no offset).
-void ReverbEngine::inputStage(const int16_t* in, int n, int16_t* out, float offset) {
-    float* stage = pre_ + preLength_;
-    const int oc = outChannels_;
+// units all the way through (and gets no offset). A peak is a rounding of
+// the gained magnitude, which grows with the magnitude: the largest
+// magnitude of the chunk gives the chunk's peak.
+void ReverbEngine::inputStage(const int16_t* in, int n, float offset) {
+    double* stage = stagingRoom(n);
     if (!in) {
-        std::fill(stage, stage + n, offset);
-        std::fill(out, out + n * oc, int16_t(0));
+        std::fill(stage, stage + n, static_cast<double>(offset));
         return;
     }
     const double gain = c_.inGain;
-    float pl = inPeak_[0], pr = inPeak_[1];
+    const DoublePair gains = DoublePair::both(gain);
+    const DoublePair toUnit = DoublePair::both(1.0 / 32768);  // x / 32768 is exact either way
+    int j = 0;
     if (inChannels_ == 2) {
-        for (int j = 0; j < n; ++j) {
+        const DoublePair halves = DoublePair::both(0.5), offsets = DoublePair::both(offset);
+        for (; j + 2 <= n; j += 2) {
+            const DoublePair sums = DoublePair::loadInt16PairSums(in + 2 * j);
+            (sums * gains * halves * toUnit + offsets).roundedToFloat().store(stage + j);
+        }
+        for (; j < n; ++j) {
             const int l = in[2 * j], r = in[2 * j + 1];
-            stage[j] = static_cast<float>(static_cast<double>(l + r) * gain * 0.5 / 32768 + offset);
-            out[j * oc] = static_cast<int16_t>(l);
-            if (oc == 2) out[j * oc + 1] = static_cast<int16_t>(r);
-            pl = std::max(pl, static_cast<float>(std::abs(l) * gain / 32768));
-            pr = std::max(pr, static_cast<float>(std::abs(r) * gain / 32768));
+            stage[j] = widenedFloat(static_cast<double>(l + r) * gain * 0.5 / 32768 + offset);
         }
+        int highL = 0, lowL = 0, highR = 0, lowR = 0;
+        for (j = 0; j < n; ++j) {
+            highL = std::max<int>(highL, in[2 * j]);
+            lowL = std::min<int>(lowL, in[2 * j]);
+            highR = std::max<int>(highR, in[2 * j + 1]);
+            lowR = std::min<int>(lowR, in[2 * j + 1]);
+        }
+        const int l = std::max(highL, -lowL), r = std::max(highR, -lowR);
+        inPeak_[0] = std::max(inPeak_[0], static_cast<float>(l * gain / 32768));
+        inPeak_[1] = std::max(inPeak_[1], static_cast<float>(r * gain / 32768));
     } else {
-        for (int j = 0; j < n; ++j) {
-            const int x = in[j];
-            const double v = gain * x;
-            stage[j] = static_cast<float>(v);
-            out[j * oc] = static_cast<int16_t>(x);
-            if (oc == 2) out[j * oc + 1] = static_cast<int16_t>(x);
-            pl = std::max(pl, static_cast<float>(std::fabs(v) / 32768));
+        for (; j + 2 <= n; j += 2) (gains * DoublePair::loadInt16s(in + j)).roundedToFloat().store(stage + j);
+        for (; j < n; ++j) stage[j] = widenedFloat(gain * in[j]);
+        int high = 0, low = 0;
+        for (j = 0; j < n; ++j) {
+            high = std::max<int>(high, in[j]);
+            low = std::min<int>(low, in[j]);
         }
+        const double v = gain * std::max(high, -low);
+        inPeak_[0] = std::max(inPeak_[0], static_cast<float>(std::fabs(v) / 32768));
     }
-    inPeak_[0] = pl;
-    inPeak_[1] = pr;
 }
 
-void ReverbEngine::outputStage(int n, float* out) {
+namespace {
+
+// Where the dry signal of a stereo output frame comes from: the input
+// frame, a mono input sample on both sides, or silence.
+template <class Sample>
+struct StereoDry {
+    const Sample* p;
+    DoublePair at(int j) const {
+        if constexpr (sizeof(Sample) == 2)
+            return DoublePair::loadInt16s(p + 2 * j);
+        else
+            return DoublePair::loadFloats(p + 2 * j);
+    }
+};
+
+template <class Sample>
+struct MonoDry {
+    const Sample* p;
+    DoublePair at(int j) const { return DoublePair::both(static_cast<double>(p[j])); }
+};
+
+struct NoDry {
+    DoublePair at(int) const { return DoublePair::both(0.0); }
+};
+
+struct Mix {
+    DoublePair outGain, dry, wet, earlyGain, lateGain;
+    explicit Mix(const ReverbCoefficients& c)
+        : outGain(DoublePair::both(c.outGain)), dry(DoublePair::both(c.dry)), wet(DoublePair::both(c.wet)),
+          earlyGain(DoublePair::both(c.earlyGain)), lateGain(DoublePair::both(c.lateGain)) {}
+    DoublePair operator()(DoublePair drySample, DoublePair early, DoublePair late) const {
+        return outGain * (dry * drySample + wet * (earlyGain * early + lateGain * late));
+    }
+};
+
+template <class Dry>
+void mixStereo(const Dry& source, const Mix& mix, const float* early, const float* late, int n, float* out,
+               float* peaks) {
+    FloatQuad peak = FloatQuad::of(peaks[0], peaks[1]);
+    for (int j = 0; j < n; ++j) {
+        const FloatQuad y = mix(source.at(j), DoublePair::loadFloats(early + 2 * j), DoublePair::loadFloats(late + 2 * j)).toFloats();
+        y.storeTwo(out + 2 * j);
+        peak = maxOf(peak, y.abs());
+    }
+    peaks[0] = peak.first();
+    peaks[1] = peak.second();
+}
+
+// Stereo input, full scale 1.0: limited to -1 .. 32767/32768; a non-number
+// lands on the upper limit. The meter reads the largest limited magnitude,
+// rounded to float once.
+template <class Dry>
+void mixStereoPcm16(const Dry& source, const Mix& mix, const float* early, const float* late, int n,
+                    int16_t* out, float* peaks) {
+    const DoublePair scale = DoublePair::both(1.0 / 32768);  // o / 32768 is exact either way
+    const DoublePair top = DoublePair::both(32767.0 / 32768), bottom = DoublePair::both(-1.0);
+    const DoublePair full = DoublePair::both(32767);
+    DoublePair peak = DoublePair::both(0.0);
+    for (int j = 0; j < n; ++j) {
+        DoublePair y = mix(source.at(j) * scale, DoublePair::loadFloats(early + 2 * j), DoublePair::loadFloats(late + 2 * j));
+        y = maxOf(minOf(y, top), bottom);
+        (full * y).storeTruncatedInt16s(out + 2 * j);
+        peak = maxOf(peak, y.abs());
+    }
+    peaks[0] = std::max(peaks[0], static_cast<float>(peak.first()));
+    peaks[1] = std::max(peaks[1], static_cast<float>(peak.second()));
+}
+
+// Mono input in sample units: at most 32767, and below -32768 becomes
+// -32767; a non-number lands on the upper limit. The meter as above, in
+// full scale 1.0.
+template <class Dry>
+void mixStereoPcm16Units(const Dry& source, const Mix& mix, const float* early, const float* late, int n,
+                         int16_t* out, float* peaks) {
+    const DoublePair top = DoublePair::both(32767.0), low = DoublePair::both(-32768.0);
+    const DoublePair lowest = DoublePair::both(-32767.0);
+    DoublePair peak = DoublePair::both(0.0);
+    for (int j = 0; j < n; ++j) {
+        DoublePair y = mix(source.at(j), DoublePair::loadFloats(early + 2 * j), DoublePair::loadFloats(late + 2 * j));
+        y = replaceBelow(minOf(y, top), low, lowest);
+        y.storeTruncatedInt16s(out + 2 * j);
+        peak = maxOf(peak, y.abs());
+    }
+    peaks[0] = std::max(peaks[0], static_cast<float>(peak.first() / 32768));
+    peaks[1] = std::max(peaks[1], static_cast<float>(peak.second() / 32768));
+}
+
+}  // namespace
+
+void ReverbEngine::outputStage(const float* in, int n, float* out) {
+    const Mix mix(c_);
+    if (outChannels_ == 2) {
+        if (!in)
+            mixStereo(NoDry(), mix, earlyOut_, lateOut_, n, out, outPeak_);
+        else if (inChannels_ == 2)
+            mixStereo(StereoDry<float>{in}, mix, earlyOut_, lateOut_, n, out, outPeak_);
+        else
+            mixStereo(MonoDry<float>{in}, mix, earlyOut_, lateOut_, n, out, outPeak_);
+        return;
+    }
+    // Mono output: the dry signal is the (left) input sample.
     const double outGain = c_.outGain, dry = c_.dry, wet = c_.wet;
     const double earlyGain = c_.earlyGain, lateGain = c_.lateGain;
-    const int oc = outChannels_;
-    for (int c = 0; c < oc; ++c) {
-        const float* e = earlyOut_[c];
-        const float* l = lateOut_[c];
-        float peak = outPeak_[c];
-        for (int j = 0; j < n; ++j) {
-            float& o = out[j * oc + c];
-            const double y = outGain * (dry * o + wet * (earlyGain * e[j] + lateGain * l[j]));
-            o = static_cast<float>(y);
-            peak = std::max(peak, std::fabs(o));
-        }
-        outPeak_[c] = peak;
+    const int ic = inChannels_;
+    const float* e = earlyOut_;
+    const float* l = lateOut_;
+    float peak = outPeak_[0];
+    for (int j = 0; j < n; ++j) {
+        const float o = in ? in[ic * j] : 0.0f;
+        const double y = outGain * (dry * o + wet * (earlyGain * e[j] + lateGain * l[j]));
+        out[j] = static_cast<float>(y);
+        peak = std::max(peak, std::fabs(out[j]));
     }
+    outPeak_[0] = peak;
 }
 
 // The limits are written so that a non-number lands on a limit instead of
 // reaching the integer conversion.
-void ReverbEngine::outputStage(int n, int16_t* out) {
+void ReverbEngine::outputStage(const int16_t* in, int n, int16_t* out) {
+    const Mix mix(c_);
+    if (outChannels_ == 2) {
+        if (inChannels_ == 2) {
+            if (in)
+                mixStereoPcm16(StereoDry<int16_t>{in}, mix, earlyOut_, lateOut_, n, out, outPeak_);
+            else
+                mixStereoPcm16(NoDry(), mix, earlyOut_, lateOut_, n, out, outPeak_);
+        } else {
+            if (in)
+                mixStereoPcm16Units(MonoDry<int16_t>{in}, mix, earlyOut_, lateOut_, n, out, outPeak_);
+            else
+                mixStereoPcm16Units(NoDry(), mix, earlyOut_, lateOut_, n, out, outPeak_);
+        }
+        return;
+    }
+    // Mono output: the dry signal is the (left) input sample, in full scale
+    // 1.0 for stereo input, in sample units for mono input.
     const double outGain = c_.outGain, dry = c_.dry, wet = c_.wet;
     const double earlyGain = c_.earlyGain, lateGain = c_.lateGain;
-    const int oc = outChannels_;
-    const bool unitScale = inChannels_ == 2;
-    for (int c = 0; c < oc; ++c) {
-        const float* e = earlyOut_[c];
-        const float* l = lateOut_[c];
-        float peak = outPeak_[c];
-        if (unitScale) {
-            const double top = 32767.0 / 32768;
-            for (int j = 0; j < n; ++j) {
-                int16_t& o = out[j * oc + c];
-                double y = outGain * (dry * (o / 32768.0) + wet * (earlyGain * e[j] + lateGain * l[j]));
-                if (!(y <= top)) y = top;
-                else if (y < -1.0) y = -1.0;
-                o = static_cast<int16_t>(static_cast<int>(32767 * y));
-                peak = std::max(peak, static_cast<float>(std::fabs(y)));
-            }
+    const int ic = inChannels_;
+    const float* e = earlyOut_;
+    const float* l = lateOut_;
+    float peak = outPeak_[0];
+    for (int j = 0; j < n; ++j) {
+        const int16_t o = in ? in[ic * j] : int16_t(0);
+        if (ic == 2) {
+            double y = outGain * (dry * (o / 32768.0) + wet * (earlyGain * e[j] + lateGain * l[j]));
+            if (!(y <= 32767.0 / 32768)) y = 32767.0 / 32768;
+            else if (y < -1.0) y = -1.0;
+            out[j] = static_cast<int16_t>(static_cast<int>(32767 * y));
+            peak = std::max(peak, static_cast<float>(std::fabs(y)));
         } else {
-            for (int j = 0; j < n; ++j) {
-                int16_t& o = out[j * oc + c];
-                double y = outGain * (dry * o + wet * (earlyGain * e[j] + lateGain * l[j]));
-                if (!(y < 32767.0)) y = 32767.0;
-                else if (y < -32768.0) y = -32767.0;
-                o = static_cast<int16_t>(static_cast<int>(y));
-                peak = std::max(peak, static_cast<float>(std::fabs(y) / 32768));
-            }
+            double y = outGain * (dry * o + wet * (earlyGain * e[j] + lateGain * l[j]));
+            if (!(y < 32767.0)) y = 32767.0;
+            else if (y < -32768.0) y = -32767.0;
+            out[j] = static_cast<int16_t>(static_cast<int>(y));
+            peak = std::max(peak, static_cast<float>(std::fabs(y) / 32768));
         }
-        outPeak_[c] = peak;
     }
+    outPeak_[0] = peak;
 }
 
 void ReverbEngine::readInputPeaks(float* peaks, int n) {

@@ -114,9 +114,6 @@ const double bandwidthOctaves[BANDWIDTHS] = {
     0.1, 0.12, 0.16, 0.2, 0.25, 0.32, 0.4, 0.5, 0.63, 0.8, 1.0, 1.25, 1.6, 2.0, 2.5, 3.2, 4.0,
 };
 
-const int lateSignLeft[LATE_LINES] = {-1, -1, -1, -1, -1, -1, -1};
-const int lateSignRight[LATE_LINES] = {1, -1, 1, 1, 1, 1, 1};
-
 int clampIndex(int index, int count) {
     if (index < 0) return 0;
     if (index >= count) return count - 1;

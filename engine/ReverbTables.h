@@ -59,8 +59,9 @@ extern const double lateTimesB[LATE_LINES];   // second set; the longer of the t
 extern const EarlyTap earlyTaps[2 * ROOM_TYPES * TAPS_PER_CHANNEL];
 extern const EarlyToneRow earlyToneRows[ROOM_TYPES * TONE_ROWS_PER_TYPE];
 extern const double bandwidthOctaves[BANDWIDTHS];
-extern const int lateSignLeft[LATE_LINES];
-extern const int lateSignRight[LATE_LINES];
+// Each +1 or -1; the late sums add or subtract accordingly.
+inline constexpr int lateSignLeft[LATE_LINES] = {-1, -1, -1, -1, -1, -1, -1};
+inline constexpr int lateSignRight[LATE_LINES] = {1, -1, 1, 1, 1, 1, 1};
 
 int clampIndex(int index, int count);
 
