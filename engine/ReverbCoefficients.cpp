@@ -249,12 +249,12 @@ void ReverbEngine::deriveEqualiser(const ReverbParams& p) {
     const EarlyToneRow& tone = earlyToneRow(p.roomType, row);
     const float radiansPerHz = fs_ < 1 ? 0.0f : static_cast<float>(2 * PI / fs_);
     for (int s = 0; s < 2; ++s) {
-        const PeakingSpec& spec = tone.section[s];
-        const double bw = bandwidth(spec.bandwidthIndex);
-        const double g = 0.1 * spec.gainTenthsDb;
+        const PeakingRow& section = tone.section[s];
+        const double bw = bandwidth(section.bandwidthIndex);
+        const double g = 0.1 * section.gainTenthsDb;
         const double G = g == -100 ? 0.0 : ReverbMath::pow10(g / 20);
         const double A = std::sqrt(G);
-        const double w0 = static_cast<double>(static_cast<float>(spec.centreHz)) * radiansPerHz;
+        const double w0 = static_cast<double>(static_cast<float>(section.centreHz)) * radiansPerHz;
         const double sn = ReverbMath::sin(w0);
         double alpha = sn * ReverbMath::sinh(LN2 / 2 * bw * w0 / sn);
         if (G > 1.99) alpha = std::min(alpha, 2.99 * A / (G - 1.99));

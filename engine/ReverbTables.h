@@ -30,7 +30,7 @@ struct EarlyTap {
     int slot;           // output slot 0..7
 };
 
-struct PeakingSpec {
+struct PeakingRow {
     double centreHz;
     int bandwidthIndex;
     int gainTenthsDb;
@@ -38,7 +38,7 @@ struct PeakingSpec {
 
 struct EarlyToneRow {
     int tonePercent;
-    PeakingSpec section[2];
+    PeakingRow section[2];
 };
 
 namespace ReverbTables {
