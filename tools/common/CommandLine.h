@@ -54,6 +54,19 @@ private:
     bool hasInlineValue_ = false;
 };
 
+// Help lines of the options every renderer parses the same way (the
+// CommonOptions above); spliced into each program's usage text.
+#define LX_REVERB_OPTIONS_HELP \
+    "  --preset N|NAME          factory preset by number 0..9 or by name, any case\n" \
+    "                           (default 0, \"Default\"); see --list-presets\n" \
+    "  --set FIELD=VALUE        override one field of the setting (repeatable);\n" \
+    "                           fields: mixPercent inputGainDb outputGainDb\n" \
+    "                           decayTenths lateLevelDb hiDampIndex hiDampTrim\n" \
+    "                           loDampIndex loDampTrim lateDelayMs diffusionTrim\n" \
+    "                           roomType roomSize earlyLevelDb earlyToneIndex\n" \
+    "                           earlyToneTrim earlyDelayMs reverbLevelDb\n" \
+    "  --mono-out               mono input gives mono output (mono expansion off)\n"
+
 // Prints the usage text for --help or the preset list for --list-presets to
 // stdout; false when neither was asked for.
 bool printHelpOrPresets(const CommonOptions& options, const char* usage);

@@ -48,16 +48,7 @@ for mono input with --mono-out. It is written to a temporary file next to
 OUTPUT and renamed when complete.
 
 Reverb:
-  --preset N|NAME          factory preset by number 0..9 or by name, any case
-                           (default 0, "Default"); see --list-presets
-  --set FIELD=VALUE        override one field of the setting (repeatable);
-                           fields: mixPercent inputGainDb outputGainDb
-                           decayTenths lateLevelDb hiDampIndex hiDampTrim
-                           loDampIndex loDampTrim lateDelayMs diffusionTrim
-                           roomType roomSize earlyLevelDb earlyToneIndex
-                           earlyToneTrim earlyDelayMs reverbLevelDb
-  --mono-out               mono input gives mono output (mono expansion off)
-  --load-settings FILE     start from a setting saved by --save-settings (the
+)" LX_REVERB_OPTIONS_HELP R"(  --load-settings FILE     start from a setting saved by --save-settings (the
                            filter's 168-byte persisted stream) instead of a
                            preset; --set and --mono-out still apply on top
   --save-settings FILE     store the setting used, in the same format; without

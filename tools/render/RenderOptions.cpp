@@ -77,16 +77,7 @@ Input and output:
                            input and the demo, else from the file)
 
 Reverb:
-  --preset N|NAME          factory preset by number 0..9 or by name, any case
-                           (default 0, "Default"); see --list-presets
-  --set FIELD=VALUE        override one field of the preset (repeatable);
-                           fields: mixPercent inputGainDb outputGainDb
-                           decayTenths lateLevelDb hiDampIndex hiDampTrim
-                           loDampIndex loDampTrim lateDelayMs diffusionTrim
-                           roomType roomSize earlyLevelDb earlyToneIndex
-                           earlyToneTrim earlyDelayMs reverbLevelDb
-  --mono-out               mono input gives mono output (mono expansion off)
-
+)" LX_REVERB_OPTIONS_HELP R"(
 Other:
   --frames-per-call N      frames handed to the engine per call (default 1024)
   --list-presets           print the factory presets and exit
