@@ -7,9 +7,11 @@
 //
 // Input: flags byte, rate (4 bytes), record (144 bytes), then commands until
 // the bytes run out: a byte below 64 changes field (byte % 18) to the next 4
-// bytes and applies it with identifier (byte % 23) - 3; any other byte makes
-// a call of (next 2 bytes % 2100) frames whose samples are the bytes that
-// follow (zero once they run out), or a call without input when it is odd.
+// bytes and applies it with identifier (byte % 23) - 3; 64..71 re-initialises
+// with a new flags byte and rate as at the start (and, for an odd byte,
+// applies the record again, as the filter does); any other byte makes a call
+// of (next 2 bytes % 2100) frames whose samples are the bytes that follow
+// (zero once they run out), or a call without input when it is odd.
 
 #include <cmath>
 #include <cstdint>
@@ -87,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes bytes(data, size);
     const uint8_t flags = bytes.next<uint8_t>();
     const int rate = pickRate(flags, bytes.next<int32_t>());
-    const int in = (flags & 0x20) ? 2 : 1;
-    const int out = (flags & 0x40) ? 2 : 1;
+    int in = (flags & 0x20) ? 2 : 1;
+    int out = (flags & 0x40) ? 2 : 1;
     const bool pcm16 = (flags & 0x80) != 0;
     ReverbParams p = FactoryPresets[0];
     bytes.take(&p, sizeof p);
@@ -106,6 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fields[op % 18] = bytes.next<int32_t>();
             std::memcpy(&p, fields, sizeof fields);
             e.apply(static_cast<ParamId>(op % 23) - 3, p);
+            continue;
+        }
+        if (op < 72) {
+            const uint8_t f = bytes.next<uint8_t>();
+            const int r = pickRate(f, bytes.next<int32_t>());
+            in = (f & 0x20) ? 2 : 1;
+            out = (f & 0x40) ? 2 : 1;
+            e.reinitialise(r, in, out);
+            if (op & 1) e.apply(ALL_PARAMS, p);
             continue;
         }
         const int frames = bytes.next<uint16_t>() % 2100;
