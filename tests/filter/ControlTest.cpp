@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FilterTest.h"
+#include "SettingsStream.h"
 
 namespace {
 
@@ -321,15 +322,9 @@ TEST_F(ControlTest, LoadRestoresTheRecordAndTellsTheEditor) {
 // stereoOutput of neither 0 nor 1. The setting still loads; what the filter
 // keeps and hands on has a terminated name and 0 or 1.
 TEST_F(ControlTest, LoadTerminatesTheNameAndReadsStereoOutputAsZeroOrOne) {
-    ReverbFilter* source = nullptr;
-    ComPtr<IBaseFilter> sourceBase = CreateReverb(&source);
     const ReverbParamsEx record = Distinct();
-    source->SetParameter(ALL_PARAMS, &record);
-    ComPtr<IStream> saved;
-    CreateMemoryStream(saved);
-    ASSERT_HR(S_OK, sourceBase.as<IPersistStream>(IID_IPersistStream)->Save(saved.get(), TRUE));
-    std::vector<BYTE> bytes = StreamBytes(saved.get());
-    ASSERT_EQ(168u, bytes.size());
+    std::vector<BYTE> bytes(SettingsStream::BYTES);
+    SettingsStream::encode(record, bytes.data());
     EXPECT_EQ(0, std::memcmp(&bytes[4], &IID_IReverbControl, 16)) << "the tag is the interface's id";
     std::memset(&bytes[92], 'N', 72);
     bytes[164] = 5;
