@@ -1,16 +1,18 @@
 #include "RenderOptions.h"
 
+#include "ReverbLimits.h"
+
 bool parseOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
     bool rateGiven = false, channelsGiven = false;
     // argv[0] is the program (when there is an argv[0] at all).
     ArgumentReader in(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     while (in.next()) {
         if (in.is("--raw-in")) {
-            if (!in.value(o.rawIn, error)) return false;
+            if (!in.pathValue(o.rawIn, error)) return false;
         } else if (in.is("--raw-out")) {
-            if (!in.value(o.rawOut, error)) return false;
+            if (!in.pathValue(o.rawOut, error)) return false;
         } else if (in.is("--rate")) {
-            if (!in.intValue(1, 1000000, o.rate, error)) return false;
+            if (!in.intValue(ReverbLimits::MIN_SAMPLE_RATE, ReverbLimits::MAX_SAMPLE_RATE, o.rate, error)) return false;
             rateGiven = true;
         } else if (in.is("--channels")) {
             if (!in.intValue(1, 2, o.channels, error)) return false;
