@@ -72,3 +72,15 @@ std::string wavAudioProblem(const WavLayout& l) {
     if (l.frames() == 0) return "holds no audio";
     return {};
 }
+
+std::string graphParserProblem(const WavLayout& l) {
+    if (l.formatAfterData) return "its format chunk comes after the audio, where the WAVE parser does not look";
+    if (l.byteRate == 0) return "its header gives a byte rate of 0, which the WAVE parser cannot stream (lxrender reads it)";
+    if (!l.lengthUnknown() && (l.declaredBytes & 1))
+        return "its audio data has an odd size (" + std::to_string(l.declaredBytes) +
+               " bytes), on which the WAVE parser gives up (lxrender reads it)";
+    if (l.audioBytes() > GRAPH_PARSER_MAX_BYTES)
+        return "it holds " + std::to_string(l.audioBytes()) +
+               " bytes of audio and the WAVE parser stops after 2 GiB (lxrender renders it whole)";
+    return {};
+}

@@ -36,3 +36,10 @@ bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std
 // Why the audio of a readable layout cannot be rendered by either renderer
 // (cut short, no audio, a rate outside the engine's bounds), or empty.
 std::string wavAudioProblem(const WavLayout& layout);
+
+// What the graph host adds: layouts the system's WAVE parser (Wine's, under
+// Wine) reads wrongly or not at all, though lxrender reads them, or empty.
+std::string graphParserProblem(const WavLayout& layout);
+
+// Bytes of audio the WAVE parser is known to deliver in full.
+constexpr uint64_t GRAPH_PARSER_MAX_BYTES = 0x80000000ull;

@@ -9,6 +9,7 @@
 struct HostOptions : CommonOptions {
     std::string loadSettings;  // 168-byte persisted setting to start from
     std::string saveSettings;  // where to store the setting used
+    bool messagesToStdout = false;
 
     // Only a settings file is wanted: no input, no output.
     bool settingsOnly() const { return input.empty() && output.empty() && !saveSettings.empty(); }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "PrintableText.h"
+
 namespace {
 
 // Media framework codes the system message table may not know.
@@ -52,11 +54,19 @@ std::string DisplayPath(const std::wstring& path) {
         if (char* unix = n && n < MAX_PATH ? toUnix(full) : nullptr) {
             std::string shown(unix);
             HeapFree(GetProcessHeap(), 0, unix);
-            return shown;
+            return printableLine(shown);
         }
     }
-    return Narrow(path);
+    return printableLine(Narrow(path));
 }
+
+namespace {
+std::FILE* messageStream = nullptr;
+}
+
+std::FILE* MessageStream() { return messageStream ? messageStream : stderr; }
+
+void SetMessageStream(std::FILE* stream) { messageStream = stream; }
 
 std::string HResultText(HRESULT hr) {
     char number[16];
