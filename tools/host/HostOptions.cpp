@@ -7,6 +7,14 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
             if (!in.pathValue(o.loadSettings, error)) return false;
         } else if (in.is("--save-settings")) {
             if (!in.pathValue(o.saveSettings, error)) return false;
+        } else if (in.is("--show-as")) {
+            std::string v;
+            if (!in.value(v, error)) return false;
+            if (v.find('|') == std::string::npos) {
+                error = "option --show-as: expected PATH|NAME";
+                return false;
+            }
+            o.shownAs.push_back(v);
         } else if (in.is("--messages-to-stdout")) {
             o.messagesToStdout = true;
         } else if (!in.readCommon(o, error)) {
@@ -63,6 +71,7 @@ Other:
   --list-presets           print the factory presets and exit
   --messages-to-stdout     this program's messages and progress bar on stdout,
                            apart from what system libraries print on stderr
+  --show-as "PATH|NAME"    call the file PATH (as given) NAME in messages
   -q, --quiet              no progress bar and no summary line
   -h, --help               print this help and exit
 

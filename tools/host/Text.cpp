@@ -3,6 +3,8 @@
 #include <vfwmsgs.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "PrintableText.h"
 
@@ -44,7 +46,15 @@ std::string Narrow(const std::wstring& wide) {
     return utf8;
 }
 
+namespace {
+std::vector<std::pair<std::wstring, std::string>> shownNames;
+}
+
+void ShowPathAs(const std::wstring& path, const std::string& name) { shownNames.emplace_back(path, name); }
+
 std::string DisplayPath(const std::wstring& path) {
+    for (const auto& shown : shownNames)
+        if (shown.first == path) return printableLine(shown.second);
     using UnixName = char*(CDECL*)(const WCHAR*);
     static const UnixName toUnix = reinterpret_cast<UnixName>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));

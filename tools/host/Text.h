@@ -13,6 +13,8 @@ std::string Narrow(const std::wstring& wide);
 // is what a user of the Linux wrapper typed; elsewhere the path unchanged.
 // Control characters in it are escaped.
 std::string DisplayPath(const std::wstring& path);
+// From now on DisplayPath(path) gives name.
+void ShowPathAs(const std::wstring& path, const std::string& name);
 
 // "The system cannot find the file specified (0x80070002)", or just the
 // number when the system has no words for it.

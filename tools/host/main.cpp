@@ -166,5 +166,9 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     if (printHelpOrPresets(options, hostUsageText())) return 0;
+    for (const std::string& s : options.shownAs) {
+        const size_t bar = s.find('|');
+        ShowPathAs(Widen(s.substr(0, bar)), s.substr(bar + 1));
+    }
     return Render(options);
 }
