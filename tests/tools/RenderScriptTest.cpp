@@ -59,6 +59,7 @@ struct Wav {
     uint16_t channels = 1;
     uint32_t frames = 800;
     int64_t byteRate = -1;   // -1: as it should be
+    int align = -1;          // -1: as it should be
     int64_t dataSize = -1;   // -1: as it should be
     bool dataFirst = false;
     size_t cut = 0;          // bytes missing at the end
@@ -70,7 +71,7 @@ struct Wav {
         std::string audio(static_cast<size_t>(frames) * channels * 2, '\0');
         for (size_t i = 0; i < audio.size(); i += 101) audio[i] = 0x30;
         audio += extra;
-        const uint16_t align = static_cast<uint16_t>(channels * 2);
+        const uint16_t align = static_cast<uint16_t>(this->align >= 0 ? this->align : channels * 2);
         const std::string fmt = "fmt " + u32(16) + u16(1) + u16(channels) + u32(rate) +
                                 u32(byteRate >= 0 ? static_cast<uint32_t>(byteRate) : rate * align) + u16(align) +
                                 u16(16);
@@ -242,6 +243,10 @@ TEST_F(RenderScript, RefusesWhatTheGraphCannotRenderWhole) {
     w = Wav();
     w.rate = ReverbLimits::MIN_SAMPLE_RATE - 1;
     make("slow.wav", w);
+    // The WAVE parser itself refuses it, and Wine's GStreamer complains.
+    w = Wav();
+    w.align = 3;
+    make("align3.wav", w);
     writeFile(work("garbage.wav"), std::string("RIFF\x10\0\0\0WAVEfmt \x02\0\0\0\x01\0data", 26));
     w = Wav();
     w.frames = 0;
@@ -257,7 +262,7 @@ TEST_F(RenderScript, RefusesWhatTheGraphCannotRenderWhole) {
         {"datafirst.wav", "after the audio"}, {"empty.wav", "holds no audio"},
         {"size0.wav", "holds no audio"},      {"short.wav", "truncated"},
         {"slow.wav", "outside the"},          {"garbage.wav", "not a WAV file"},
-        {"huge.wav", "stops after 2 GiB"},
+        {"huge.wav", "stops after 2 GiB"},    {"align3.wav", "WAVE parser can read"},
     };
     for (const Case& c : cases) {
         writeFile(work("out.wav"), "KEEP");
