@@ -8,7 +8,9 @@
 // LX_ENGINE_SCALAR builds the scalar form, which the tests run too.
 //
 // Loads and stores are unaligned: the engine's arenas come from plain
-// array new, which promises only 8-byte alignment on some targets.
+// array new, which promises only 8-byte alignment on some targets. Two
+// floats move as one 64-bit integer lane, whose intrinsics make no
+// alignment promise (the double ones do).
 
 #include <cmath>
 #include <cstdint>
@@ -44,7 +46,7 @@ struct FloatQuad {
     static FloatQuad load(const float* p) { return {_mm_loadu_ps(p)}; }
     void store(float* p) const { _mm_storeu_ps(p, v); }
     // Lanes 0 and 1 into p[0], p[1].
-    void storeTwo(float* p) const { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+    void storeTwo(float* p) const { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v)); }
     float first() const { return _mm_cvtss_f32(v); }
     float second() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
     FloatQuad abs() const { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), v)}; }
@@ -67,7 +69,7 @@ struct DoublePair {
     static DoublePair load(const double* p) { return {_mm_loadu_pd(p)}; }
     // p[0], p[1] widened.
     static DoublePair loadFloats(const float* p) {
-        return {_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))))};
+        return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
     }
     static DoublePair fromFloats(float a, float b) { return {_mm_cvtps_pd(FloatQuad::of(a, b).v)}; }
     // p[0], p[1] widened.

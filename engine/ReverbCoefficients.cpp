@@ -24,6 +24,21 @@ int64_t clamp64(int64_t v, int64_t lo, int64_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// Gains and levels in dB are taken as at most this: a gain of 10^6, far
+// beyond any setting (the editor's gains end at 0 dB), while every path's
+// product of gains stays far from the float range even for 16-bit input in
+// sample units. Large negative values are left alone: they only make 0.
+constexpr int64_t MAX_LEVEL_DB = 120;
+
+int64_t level(int32_t db) {
+    return std::min<int64_t>(db, MAX_LEVEL_DB);
+}
+
+// Decay times beyond this (10^5 s) are an endless sustain already; much
+// longer ones, multiplied by a large trim, would round a band's loop gain
+// to exactly 1 and stop it from decaying at all.
+constexpr int32_t MAX_DECAY_TENTHS = 1000000;
+
 // Truncation toward zero of a percentage that only absurd trims push past
 // the 32-bit range; saturating keeps the integer steps defined.
 int64_t truncPercent(double x) {
@@ -122,17 +137,17 @@ void ReverbEngine::deriveMix(const ReverbParams& p) {
 }
 
 void ReverbEngine::deriveInputGain(const ReverbParams& p) {
-    c_.inGain = static_cast<float>(ReverbMath::pow10(0.05 * p.inputGainDb));
+    c_.inGain = static_cast<float>(ReverbMath::pow10(0.05 * level(p.inputGainDb)));
 }
 
 void ReverbEngine::deriveOutputGain(const ReverbParams& p) {
-    c_.outGain = static_cast<float>(ReverbMath::pow10(0.05 * p.outputGainDb));
+    c_.outGain = static_cast<float>(ReverbMath::pow10(0.05 * level(p.outputGainDb)));
 }
 
 void ReverbEngine::derivePathLevels(const ReverbParams& p) {
     const RoomModel& m = roomModel(p.roomType, p.roomSize);
-    const int64_t early = int64_t(p.earlyLevelDb) + m.earlyLevelDb + p.reverbLevelDb - 14;
-    const int64_t late = int64_t(p.lateLevelDb) + p.reverbLevelDb - 5;
+    const int64_t early = level(p.earlyLevelDb) + m.earlyLevelDb + level(p.reverbLevelDb) - 14;
+    const int64_t late = level(p.lateLevelDb) + level(p.reverbLevelDb) - 5;
     c_.earlyGain = static_cast<float>(ReverbMath::pow10(early / 20.0));
     c_.lateGain = static_cast<float>(0.25 * ReverbMath::pow10(late / 20.0));
 }
@@ -143,7 +158,7 @@ void ReverbEngine::deriveLoopFilters(const ReverbParams& p) {
     const double tenth = 0.1f, lo1 = 0.01f, hi2 = 0.02f;  // single-precision constants
     const LoDampRow& lo = loDampRow(p.loDampIndex);
     const HiDampRow& hi = hiDampRow(p.hiDampIndex);
-    const double t = tenth * p.decayTenths;
+    const double t = tenth * std::min(p.decayTenths, MAX_DECAY_TENTHS);
     const double tLow = std::max(lo.ratioPercent * trim(p.loDampTrim, lo1, hi2) * t * lo1, 0.2);
     const double tMid = std::max(t, 0.2);
     const double tHigh = std::max(hi.ratioPercent * trim(p.hiDampTrim, lo1, hi2) * t * lo1, 0.2);

@@ -1,4 +1,5 @@
 #include "ReverbEngine.h"
+#include "ReverbLimits.h"
 #include "ReverbMath.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ ReverbEngine::ReverbEngine(int sampleRate, int inChannels, int outChannels) {
 
 void ReverbEngine::setRate(int sampleRate) {
     fs_ = sampleRate;
-    if (fs_ < 1) {  // no network at such a rate; keep the arithmetic finite
+    if (!ReverbLimits::rateSupported(fs_)) {  // no network at such a rate; keep the arithmetic finite
         w_ = 0;
         dcBlock_ = PolePair();
         return;
@@ -51,14 +52,16 @@ void ReverbEngine::release() {
     for (double*& g : groupSum_) g = nullptr;
     for (Diffuser& d : diffuser_) d = Diffuser();
     for (LateLine& l : late_) l = LateLine();
-    floatCount_ = doubleCount_ = 0;
+    floatCount_ = networkFloats_ = doubleCount_ = 0;
+    cleanInput_ = nullptr;
     maxDelay_ = 0;
     preLength_ = preCapacity_ = preHead_ = 0;
 }
 
 bool ReverbEngine::allocate() {
     release();
-    if (fs_ < 1) return false;
+    // Outside the bounds the filters are unusable or the memory absurd.
+    if (!ReverbLimits::rateSupported(fs_)) return false;
 
     const int64_t maxDelay = static_cast<int64_t>(0.3 * fs_);
     const int64_t preLength = maxDelay + BLOCK;
@@ -73,8 +76,10 @@ bool ReverbEngine::allocate() {
         lengthB[i] = lineLength(ReverbTables::lateTimesB[i], fs_);
         lateTotal += std::max(lengthA[i], lengthB[i]);
     }
-    // lines, early and late outputs, second-tap copies; pre-delay line and group sums
-    const int64_t total = diffuserLength[0] + diffuserLength[1] + lateTotal + (5 + LATE_LINES) * BLOCK;
+    // lines, early and late outputs, second-tap copies; then a chunk of
+    // cleaned input; pre-delay line and group sums
+    const int64_t network = diffuserLength[0] + diffuserLength[1] + lateTotal + (5 + LATE_LINES) * BLOCK;
+    const int64_t total = network + 2 * BLOCK;
     const int64_t totalDoubles = preCapacity + 6 * BLOCK;
     const int64_t limit = std::min<int64_t>(std::numeric_limits<int>::max(),
                                             std::numeric_limits<size_t>::max() / sizeof(double));
@@ -88,6 +93,7 @@ bool ReverbEngine::allocate() {
     }
 
     floatCount_ = static_cast<size_t>(total);
+    networkFloats_ = static_cast<size_t>(network);
     doubleCount_ = static_cast<size_t>(totalDoubles);
     float* f = floats_.get();
     double* d = doubles_.get();
@@ -121,6 +127,7 @@ bool ReverbEngine::allocate() {
     f += BLOCK;
     secondCopy_ = f;
     f += LATE_LINES * BLOCK;
+    cleanInput_ = f;
 
     // Positions derived for another rate stay inside the new line until the
     // owner applies its record again.
@@ -131,8 +138,14 @@ bool ReverbEngine::allocate() {
 }
 
 void ReverbEngine::clearState() {
+    clearNetwork();
+    inPeak_[0] = inPeak_[1] = 0;
+    outPeak_[0] = outPeak_[1] = 0;
+}
+
+void ReverbEngine::clearNetwork() {
     if (ready_) {
-        std::fill(floats_.get(), floats_.get() + floatCount_, 0.0f);
+        std::fill(floats_.get(), floats_.get() + networkFloats_, 0.0f);
         std::fill(doubles_.get(), doubles_.get() + doubleCount_, 0.0);
     }
     preHead_ = preLength_;
@@ -146,8 +159,6 @@ void ReverbEngine::clearState() {
     lowPassState_ = 0;
     early_[0] = early_[1] = EarlyChannel();
     dcState_[0] = dcState_[1] = 0;
-    inPeak_[0] = inPeak_[1] = 0;
-    outPeak_[0] = outPeak_[1] = 0;
 }
 
 void ReverbEngine::reinitialise(int sampleRate, int inChannels, int outChannels) {

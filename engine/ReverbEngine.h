@@ -37,8 +37,8 @@ public:
     void readInputPeaks(float* peaks, int n);
     void readOutputPeaks(float* peaks, int n);
 
-    // False when the delay memory could not be allocated; processing then
-    // writes silence.
+    // False when the rate lies outside ReverbLimits' bounds or the delay
+    // memory could not be allocated; processing then writes silence.
     bool ready() const { return ready_; }
 
     int sampleRate() const { return fs_; }
@@ -76,6 +76,7 @@ private:
     bool allocate();
     void release();
     void clearState();
+    void clearNetwork();  // lines, buffers and states; not the meters
     void setChannels(int inChannels, int outChannels);
 
     // Network, once per chunk after it was appended to the pre-delay line.
@@ -92,12 +93,17 @@ private:
     template <bool STEREO>
     void lateRuns(int n);
     void flushDenormals();
+    bool networkFinite() const;
 
     // Block driver: per chunk, the input stage feeds the pre-delay line and
     // meters the input, the network runs, the output stage mixes the dry
     // input (read from in, or silence) with both paths and converts.
     template <class Sample>
     void processChunks(const Sample* in, int frames, Sample* out);
+    const float* finiteInput(const float* in, int n);
+    const int16_t* finiteInput(const int16_t* in, int) { return in; }
+    void keepFinite(float* out, int n);
+    void keepFinite(int16_t*, int) {}  // limited as it is converted
     void inputStage(const float* in, int n, float offset);
     void inputStage(const int16_t* in, int n, float offset);
     void outputStage(const float* in, int n, float* out);
@@ -116,6 +122,7 @@ private:
     std::unique_ptr<float[]> floats_;
     std::unique_ptr<double[]> doubles_;
     size_t floatCount_ = 0;
+    size_t networkFloats_ = 0;  // the float arena less the cleaned input
     size_t doubleCount_ = 0;
     int maxDelay_ = 0;          // usable pre-delay history, trunc(0.3 fs)
     int preLength_ = 0;         // P = maxDelay + BLOCK: the history kept
@@ -126,6 +133,7 @@ private:
     float* lateOut_ = nullptr;
     float* lateLeft_ = nullptr; // BLOCK: left sums before they join the right ones
     float* secondCopy_ = nullptr; // BLOCK per line: second taps the run would overwrite
+    float* cleanInput_ = nullptr; // BLOCK frames: a chunk of input with its non-finite samples as 0
     double* groupSum_[3] = {};  // per group: BLOCK frames of both channels, interleaved
     Diffuser diffuser_[2];
     LateLine late_[LATE_LINES];

@@ -10,9 +10,16 @@
 
 namespace ReverbLimits {
 
-// Below this the early and late filters' corner frequencies pass Nyquist.
-constexpr int MIN_SAMPLE_RATE = 4000;
+// The early equaliser's peaking sections are designed for centres below
+// Nyquist, and the highest centre of the tone rows is 3650 Hz: at 7300 Hz
+// and below some rows give sections that are unstable, or not finite where
+// the rate is twice a centre (the design divides by the sine of pi). Every
+// row is finite and stable from 7301 Hz up; the bound is the lowest rate in
+// common use. (The one-pole filters are stable at any rate.)
+constexpr int MIN_SAMPLE_RATE = 8000;
 // Well above any rate in use (384 kHz); the delay memory grows with the rate.
+// The engine builds no network outside these bounds: it stays not ready and
+// writes silence.
 constexpr int MAX_SAMPLE_RATE = 768000;
 
 inline bool rateSupported(int64_t rate) { return rate >= MIN_SAMPLE_RATE && rate <= MAX_SAMPLE_RATE; }

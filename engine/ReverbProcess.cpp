@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "PackedLanes.h"
 #include "ReverbEngine.h"
@@ -12,6 +13,29 @@ namespace {
 // Keeps the network off denormals while nothing comes in; alternates sign
 // from call to call.
 constexpr float ANTI_DENORMAL = 1e-15f;
+
+constexpr float FLOAT_MAX = std::numeric_limits<float>::max();
+
+// True when the values' sum is finite: never when one of them is infinite
+// or not a number. A sum that overflows reads as not finite too, which only
+// values far beyond any audio can do; the caller then takes the careful way.
+// One add per four values, cheap enough for every chunk.
+bool sumFinite(const float* p, size_t count) {
+    FloatQuad a = FloatQuad::all(0.0f), b = a, c = a, d = a;
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        a = a + FloatQuad::load(p + i);
+        b = b + FloatQuad::load(p + i + 4);
+        c = c + FloatQuad::load(p + i + 8);
+        d = d + FloatQuad::load(p + i + 12);
+    }
+    for (; i + 4 <= count; i += 4) a = a + FloatQuad::load(p + i);
+    float lanes[4];
+    ((a + b) + (c + d)).store(lanes);
+    float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < count; ++i) sum += p[i];
+    return std::isfinite(sum);
+}
 
 }  // namespace
 
@@ -27,15 +51,52 @@ void ReverbEngine::processChunks(const Sample* in, int frames, Sample* out) {
     const size_t ic = static_cast<size_t>(inChannels_);
     for (int done = 0; done < frames;) {
         const int n = std::min(BLOCK, frames - done);
-        const Sample* i = in ? in + static_cast<size_t>(done) * ic : nullptr;
+        const Sample* i = in ? finiteInput(in + static_cast<size_t>(done) * ic, n) : nullptr;
         inputStage(i, n, offset);
         appendChunk(n);
         lateBlock(n);
         earlyBlock(n);
-        outputStage(i, n, out + static_cast<size_t>(done) * oc);
+        // A chunk that would leave the network non-finite (only values far
+        // beyond any audio get there) restarts it from silence instead of
+        // poisoning everything after it; its own output is then dry.
+        if (!networkFinite()) clearNetwork();
+        Sample* o = out + static_cast<size_t>(done) * oc;
+        outputStage(i, n, o);
+        keepFinite(o, n);
         flushDenormals();
         done += n;
     }
+}
+
+// A non-finite sample enters as 0, in the dry path as well as the reverb's.
+const float* ReverbEngine::finiteInput(const float* in, int n) {
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(inChannels_);
+    if (sumFinite(in, count)) return in;
+    for (size_t k = 0; k < count; ++k) cleanInput_[k] = std::isfinite(in[k]) ? in[k] : 0.0f;
+    return cleanInput_;
+}
+
+// Float output saturates rather than overflowing to infinity, which only
+// input near the float maximum, or gains far beyond the editor's, can make it
+// do; so do the output meters.
+void ReverbEngine::keepFinite(float* out, int n) {
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(outChannels_);
+    if (sumFinite(out, count)) return;
+    for (size_t k = 0; k < count; ++k)
+        out[k] = std::isnan(out[k]) ? 0.0f : std::min(std::max(out[k], -FLOAT_MAX), FLOAT_MAX);
+    for (float& peak : outPeak_) peak = std::min(peak, FLOAT_MAX);
+}
+
+// The recursive states: once one is not finite it stays so, and every value
+// in the lines and buffers passes through one of them within a loop of its
+// line (the late sums through the DC blockers). What overflowed only in a
+// float store of the output buffers is left to keepFinite.
+bool ReverbEngine::networkFinite() const {
+    double states = lowPassState_ + dcState_[0] + dcState_[1];
+    for (const EarlyChannel& e : early_)
+        states += e.group[0] + e.group[1] + e.group[2] + e.x1 + e.x2 + e.y1 + e.y2 + e.z1 + e.z2;
+    for (const LateLine& l : late_) states += l.low + l.high;
+    return std::isfinite(states);
 }
 
 void ReverbEngine::processFloat(const float* in, int frames, float* out) {
@@ -80,8 +141,8 @@ void ReverbEngine::inputStage(const float* in, int n, float offset) {
             pl = std::max(pl, std::fabs(l) * gain);
             pr = std::max(pr, std::fabs(r) * gain);
         }
-        inPeak_[0] = pl;
-        inPeak_[1] = pr;
+        inPeak_[0] = std::min(pl, FLOAT_MAX);
+        inPeak_[1] = std::min(pr, FLOAT_MAX);
     } else {
         const DoublePair gains = DoublePair::both(gain);
         FloatQuad peaks = FloatQuad::of(peak[0], peak[0]);
@@ -97,7 +158,7 @@ void ReverbEngine::inputStage(const float* in, int n, float offset) {
             stage[j] = widenedFloat(v + offset);
             pl = std::max(pl, static_cast<float>(std::fabs(v)));
         }
-        inPeak_[0] = pl;
+        inPeak_[0] = std::min(pl, FLOAT_MAX);
     }
 }
 

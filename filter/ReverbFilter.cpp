@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AudioFormat.h"
+#include "SettingsStream.h"
 #include "TransformInputPin.h"
 #include "TransformOutputPin.h"
 
@@ -23,19 +24,10 @@ const AMOVIESETUP_FILTER kSetup = {&CLSID_ReverbFilter, L"Lx Vantre Reverb", 0x2
 // Persisted stream: total size, the interface's GUID as tag, the record.
 constexpr ULONG HEADER_BYTES = 20;
 constexpr ULONG STREAM_BYTES = HEADER_BYTES + sizeof(ReverbParamsEx);
-static_assert(STREAM_BYTES == 168, "the persisted stream is 168 bytes");
+static_assert(STREAM_BYTES == SettingsStream::BYTES, "the persisted stream is 168 bytes");
 
-void PutLittleEndian(BYTE* out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-// The standard GUID byte layout: three little-endian fields, then 8 bytes.
 void StreamHeader(BYTE header[HEADER_BYTES]) {
-    PutLittleEndian(header, STREAM_BYTES, 4);
-    PutLittleEndian(header + 4, IID_IReverbControl.Data1, 4);
-    PutLittleEndian(header + 8, IID_IReverbControl.Data2, 2);
-    PutLittleEndian(header + 10, IID_IReverbControl.Data3, 2);
-    std::memcpy(header + 12, IID_IReverbControl.Data4, 8);
+    SettingsStream::encodeHeader(header);
 }
 
 // A read that comes back short is as bad as a failed one: nothing of a
@@ -304,17 +296,15 @@ HRESULT STDMETHODCALLTYPE ReverbFilter::IsDirty() { return IsDirtyFlagSet() ? S_
 
 HRESULT STDMETHODCALLTYPE ReverbFilter::Load(IStream* stream) {
     if (!stream) return E_POINTER;
-    BYTE header[HEADER_BYTES] = {};
-    HRESULT hr = ReadExactly(stream, header, HEADER_BYTES);
+    BYTE header[SettingsStream::HEADER_BYTES] = {};
+    HRESULT hr = ReadExactly(stream, header, sizeof(header));
     if (FAILED(hr)) return hr;
-    BYTE expected[HEADER_BYTES];
-    StreamHeader(expected);
-    if (std::memcmp(header, expected, HEADER_BYTES) != 0) return E_FAIL;
+    if (!SettingsStream::headerMatches(header)) return E_FAIL;
 
-    ReverbParamsEx record;
-    std::memset(&record, 0, sizeof(record));
-    hr = ReadExactly(stream, &record, sizeof(record));
+    BYTE bytes[SettingsStream::RECORD_BYTES] = {};
+    hr = ReadExactly(stream, bytes, sizeof(bytes));
     if (FAILED(hr)) return hr;
+    const ReverbParamsEx record = SettingsStream::decodeRecord(bytes);
     SetParameter(ALL_PARAMS, &record);
     NotifyParamsLoaded();
     return hr;

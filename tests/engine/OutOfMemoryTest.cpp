@@ -9,14 +9,18 @@
 
 #include "FactoryPresets.h"
 #include "ReverbEngine.h"
+#include "ReverbLimits.h"
 
 namespace {
 bool failAllocations = false;
+std::size_t allocated = 0;  // bytes asked for, failed or not
 }
 
-// The engine allocates with the non-throwing array form only.
+// The engine allocates with the non-throwing array form only. Gigabytes are
+// refused here rather than given to a test that should never ask for them.
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (failAllocations) return nullptr;
+    allocated += size;
+    if (failAllocations || size > (std::size_t(1) << 30)) return nullptr;
     return std::malloc(size ? size : 1);
 }
 
@@ -83,6 +87,23 @@ TEST(OutOfMemory, RatesWithoutANetwork) {
     for (int fs : {0, -44100}) {
         ReverbEngine e(fs, 2, 2);
         expectSilentAndSafe(e, 2);
+    }
+}
+
+// No rate, however large, makes the engine ask for memory it has no use for.
+TEST(OutOfMemory, RatesOutsideTheBoundsAllocateNothing) {
+    for (int fs : {1, ReverbLimits::MIN_SAMPLE_RATE - 1, ReverbLimits::MAX_SAMPLE_RATE + 1, 2147483647}) {
+        SCOPED_TRACE(fs);
+        allocated = 0;
+        ReverbEngine e(fs, 2, 2);
+        EXPECT_EQ(0u, allocated);
+        expectSilentAndSafe(e, 2);
+
+        ReverbEngine later(44100, 2, 2);
+        allocated = 0;
+        later.reinitialise(fs, 1, 2);
+        EXPECT_EQ(0u, allocated);
+        expectSilentAndSafe(later, 2);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "ReverbLimits.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ TEST(Processing, ExtremeRecordsStayBounded) {
 // Unusual rates size everything from the rate and keep running.
 TEST(Processing, AnySampleRate) {
     Noise noise;
-    for (int fs : {4000, 8000, 11025, 192000}) {
+    for (int fs : {ReverbLimits::MIN_SAMPLE_RATE, 11025, 192000, ReverbLimits::MAX_SAMPLE_RATE}) {
         SCOPED_TRACE(fs);
         const std::vector<float> in = noise.floats(2 * fs / 2);
         std::vector<float> out(in.size());

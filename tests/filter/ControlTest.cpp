@@ -6,8 +6,10 @@
 #include <uuids.h>
 
 #include <cstring>
+#include <string>
 
 #include "FilterTest.h"
+#include "SettingsStream.h"
 
 namespace {
 
@@ -314,6 +316,29 @@ TEST_F(ControlTest, LoadRestoresTheRecordAndTellsTheEditor) {
     ExpectSame(record, editor.commands[0].record);
     EXPECT_HR(E_POINTER, persist->Load(nullptr));
     target->RegisterNotifyWindow(editor.handle(), 1);
+}
+
+// A stream written by something else: a name that fills its 72 bytes and a
+// stereoOutput of neither 0 nor 1. The setting still loads; what the filter
+// keeps and hands on has a terminated name and 0 or 1.
+TEST_F(ControlTest, LoadTerminatesTheNameAndReadsStereoOutputAsZeroOrOne) {
+    const ReverbParamsEx record = Distinct();
+    std::vector<BYTE> bytes(SettingsStream::BYTES);
+    SettingsStream::encode(record, bytes.data());
+    EXPECT_EQ(0, std::memcmp(&bytes[4], &IID_IReverbControl, 16)) << "the tag is the interface's id";
+    std::memset(&bytes[92], 'N', 72);
+    bytes[164] = 5;
+
+    ReverbFilter* target = nullptr;
+    ComPtr<IBaseFilter> targetBase = CreateReverb(&target);
+    ASSERT_HR(S_OK, targetBase.as<IPersistStream>(IID_IPersistStream)->Load(StreamOf(bytes).get()));
+    const ReverbParamsEx loaded = Current(target);
+    EXPECT_EQ(std::string(71, 'N'), loaded.params.name);
+    EXPECT_EQ(0, std::memcmp(&record.params, &loaded.params, offsetof(ReverbParams, name)));
+    EXPECT_EQ(1, loaded.stereoOutput);
+    int stereo = -1;
+    target->GetStereoOutput(&stereo);
+    EXPECT_EQ(1, stereo);
 }
 
 // The editor runs on a thread of its own and calls back into the filter
