@@ -119,7 +119,8 @@ HRESULT ReverbFilter::GetMediaType(int position, CMediaType* type) {
 
     auto* format = reinterpret_cast<WAVEFORMATEX*>(type->Format());
     const bool extensible = IsExtensibleFormat(*type);
-    if (type->FormatLength() > 16 && !extensible) format->cbSize = 0;
+    // A block of 16 or 17 bytes has no room for cbSize.
+    if (type->FormatLength() >= sizeof(WAVEFORMATEX) && !extensible) format->cbSize = 0;
     BuildOutputFormat(format);
     if (extensible)
         reinterpret_cast<WAVEFORMATEXTENSIBLE*>(format)->dwChannelMask =
