@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AudioFormat.h"
+#include "ReverbLimits.h"
 #include "TransformInputPin.h"
 #include "TransformOutputPin.h"
 
@@ -93,6 +94,9 @@ HRESULT ReverbFilter::CheckInputType(const CMediaType* in) {
     if (!IsEqualGUID(in->majortype, MEDIATYPE_Audio) || in->IsTemporalCompressed()) return E_INVALIDARG;
     const WAVEFORMATEX* format = WaveFormatOf(*in);
     if (!format || (format->nChannels != 1 && format->nChannels != 2)) return E_INVALIDARG;
+    // Outside these the engine's filters go wrong, or its delay memory
+    // would take what the machine has.
+    if (!ReverbLimits::rateSupported(format->nSamplesPerSec)) return E_INVALIDARG;
     return IsAcceptedSampleFormat(EffectiveFormatTag(*in), format->wBitsPerSample) ? S_OK : E_INVALIDARG;
 }
 

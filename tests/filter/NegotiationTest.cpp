@@ -9,6 +9,7 @@
 
 #include "AudioFormat.h"
 #include "FilterTest.h"
+#include "ReverbLimits.h"
 #include "TaskMemoryGuard.h"
 #include "TransformInputPin.h"
 
@@ -68,6 +69,8 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
         {"pcm16 stereo 48k", Pcm(2, 48000), 1, true, 2},
         {"format block of 16 bytes", Cut(Pcm(2, 44100), 16), 1, true, 2},
         {"format block of 17 bytes, mono expanded", Cut(Pcm(1, 44100), 17), 1, true, 2},
+        {"lowest rate", Pcm(2, ReverbLimits::MIN_SAMPLE_RATE), 1, true, 2},
+        {"highest rate", Float(1, ReverbLimits::MAX_SAMPLE_RATE), 1, true, 2},
         {"pcm16 mono, expanded", Pcm(1, 44100), 1, true, 2},
         {"pcm16 mono, kept mono", Pcm(1, 44100), 0, true, 1},
         {"pcm16 stereo, setting off", Pcm(2, 32000), 0, true, 2},
@@ -94,6 +97,13 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
         {"not audio", video, 1, false, 0},
         {"temporally compressed", compressed, 1, false, 0},
         {"format block of 14 bytes", shortBlock, 1, false, 0},
+        {"rate 0", Pcm(2, 0), 1, false, 0},
+        {"rate 8 Hz", Float(2, 8), 1, false, 0},
+        {"rate just below the lowest", Pcm(1, ReverbLimits::MIN_SAMPLE_RATE - 1), 1, false, 0},
+        {"rate just above the highest", Pcm(2, ReverbLimits::MAX_SAMPLE_RATE + 1), 1, false, 0},
+        {"rate 2^31 - 1", Float(2, 0x7fffffff), 1, false, 0},
+        {"rate 2^32 - 1", Pcm(2, 0xffffffff), 1, false, 0},
+        {"extensible at rate 0", Extensible(MEDIASUBTYPE_PCM, 2, 0, 16, STEREO_CHANNEL_MASK), 1, false, 0},
     };
 
     for (const InputCase& c : cases) {
@@ -105,6 +115,11 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
         HRESULT connected = rig.ConnectInput();
         if (!c.accepted) {
             EXPECT_TRUE(FAILED(connected));
+            EXPECT_HR(S_FALSE, rig.reverb->InputPin()->QueryAccept(&c.type));
+            EXPECT_HR(VFW_E_TYPE_NOT_ACCEPTED,
+                      rig.reverb->InputPin()->ReceiveConnection(rig.source->OutputPin(), &c.type));
+            WAVEFORMATEX format;
+            EXPECT_HR(VFW_E_NOT_CONNECTED, rig.control()->GetMediaFormat(&format, 0));
             continue;
         }
         ASSERT_HR(S_OK, connected);

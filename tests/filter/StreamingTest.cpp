@@ -344,13 +344,14 @@ TEST_F(StreamingTest, StereoSettingChangedWhileStreaming) {
     }
 }
 
+// Rates that the engine cannot get memory for are refused at connection;
+// behind that, starting still fails rather than stream silence.
 TEST_F(StreamingTest, StartFailsWhenTheEngineCannotGetItsMemory) {
-    ReverbRig rig(MakeAudioType(WAVE_FORMAT_PCM, 2, 0x7fffffff, 16));
-    ASSERT_HR(S_OK, rig.Connect());
-    EXPECT_HR(E_OUTOFMEMORY, rig.reverb->Pause());
-    FILTER_STATE state;
-    rig.reverb->GetState(0, &state);
-    EXPECT_EQ(State_Stopped, state);
+    ReverbFilter* filter = nullptr;
+    ComPtr<IBaseFilter> base = CreateReverb(&filter);
+    ASSERT_TRUE(base);
+    const WAVEFORMATEX huge = {WAVE_FORMAT_PCM, 2, 0x7fffffff, 0, 4, 16, 0};
+    EXPECT_HR(E_OUTOFMEMORY, filter->LxReverbAM::StartStreaming(&huge, &huge));
 }
 
 }  // namespace
