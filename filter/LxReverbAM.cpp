@@ -6,6 +6,7 @@
 #include <new>
 
 #include "FactoryPresets.h"
+#include "ReverbLimits.h"
 
 namespace {
 
@@ -264,14 +265,14 @@ HRESULT LxReverbAM::ProcessBlock(ProcessMode mode, const Sample* in, LONG* inFra
     ReverbParamsEx snapshot;
     const int changed = TakeSnapshot(&snapshot);
     if (mode == PROCESS_DISCONTINUITY)
-        tailRemaining = static_cast<uint32_t>(snapshot.params.decayTenths) * 3u * input->nSamplesPerSec / 20u;
+        tailRemaining = ReverbLimits::tailFrames(snapshot.params.decayTenths, input->nSamplesPerSec);
 
     const LONG available = std::max<LONG>(*outFrames, 0);
     LONG n;
     HRESULT result = S_OK;
     if (mode == PROCESS_DRAIN) {
-        n = static_cast<LONG>(std::min<uint32_t>(static_cast<uint32_t>(available), tailRemaining));
-        tailRemaining -= static_cast<uint32_t>(n);
+        n = static_cast<LONG>(std::min<int64_t>(available, tailRemaining));
+        tailRemaining -= n;
         if (tailRemaining == 0) result = S_FALSE;
     } else {
         n = std::min(inFrames ? std::max<LONG>(*inFrames, 0) : 0, available);

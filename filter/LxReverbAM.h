@@ -91,7 +91,7 @@ protected:
     // The filter's copies of the connected formats, once a pin's type is set.
     const WAVEFORMATEX* inFormat = nullptr;
     const WAVEFORMATEX* outFormat = nullptr;
-    uint32_t tailRemaining = 0;
+    int64_t tailRemaining = 0;
     ReverbEngine* engine = nullptr;
     uint32_t bufferSwitch = 0;
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "FilterTest.h"
+#include "ReverbLimits.h"
 
 namespace {
 
@@ -352,6 +353,47 @@ TEST_F(StreamingTest, StartFailsWhenTheEngineCannotGetItsMemory) {
     ASSERT_TRUE(base);
     const WAVEFORMATEX huge = {WAVE_FORMAT_PCM, 2, 0x7fffffff, 0, 4, 16, 0};
     EXPECT_HR(E_OUTOFMEMORY, filter->LxReverbAM::StartStreaming(&huge, &huge));
+}
+
+// The tail is 1.5 times the decay time, whatever the record says: computed
+// without overflow, never negative, never longer than the documented cap.
+TEST_F(StreamingTest, TailLengthStaysWithinItsBounds) {
+    struct Case {
+        const char* name;
+        int32_t decayTenths;
+        DWORD rate;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"the editor's longest decay", 200, 8000, 30 * 8000},
+        {"negative decay", -5, 8000, 0},
+        {"a decay whose 32-bit product wraps", 357914, 4000, ReverbLimits::MAX_TAIL_SECONDS * 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReverbRig rig(MakeAudioType(WAVE_FORMAT_PCM, 1, c.rate, 16));
+        rig.source->SetAllocatorRequest(2, 16384);
+        const ReverbParamsEx record = Record(c.decayTenths, 0);
+        rig.control()->SetParameter(ALL_PARAMS, &record);
+        ASSERT_HR(S_OK, rig.Connect());
+        ASSERT_HR(S_OK, rig.Pause());
+        ASSERT_HR(S_OK, rig.Push(Buffer(Signal(WAVE_FORMAT_PCM, 1, 100), 0, 10, true)));
+        const size_t before = rig.sink->SampleCount();
+
+        // Past the expected length the sink gives up, so that a runaway tail
+        // ends the drain instead of the test.
+        const size_t limit = before + static_cast<size_t>(c.frames / 8192) + 3;
+        Worker end([&] { return rig.EndOfStream(); });
+        while (!end.Wait(20)) {
+            if (rig.sink->SampleCount() > limit) rig.sink->SetReceiveResult(E_FAIL);
+        }
+        EXPECT_HR(S_OK, end.result());
+        const auto samples = rig.sink->Samples();
+        int64_t tail = 0;
+        for (size_t i = before; i < samples.size(); ++i) tail += static_cast<int64_t>(samples[i].data.size() / 2);
+        EXPECT_EQ(c.frames, tail);
+        EXPECT_EQ(1, rig.sink->EndOfStreamCount());
+    }
 }
 
 }  // namespace
