@@ -54,6 +54,9 @@ void CopyDry(const Sample* in, WORD inChannels, LONG frames, Sample* out, WORD o
 
 }  // namespace
 
+void (*LxReverbAM::startStreamingGap)(void*) = nullptr;
+void* LxReverbAM::startStreamingGapContext = nullptr;
+
 LxReverbAM::LxReverbAM() {
     std::memset(&params, 0, sizeof(params));
     engine = new (std::nothrow) ReverbEngine(44100, 2, 2);
@@ -215,9 +218,18 @@ ReverbParamsEx LxReverbAM::CurrentParams() {
 
 HRESULT LxReverbAM::StartStreaming(const WAVEFORMATEX* input, const WAVEFORMATEX* output) {
     if (!engine) return E_OUTOFMEMORY;
+    OutputDebugStringA("Start steaming\n");
+    return RestartEngine(input, output);
+}
+
+HRESULT LxReverbAM::RestartEngine(const WAVEFORMATEX* input, const WAVEFORMATEX* output) {
+    // paramLock from the snapshot to the apply: a SetParameter in between
+    // would reach the engine first and then be overwritten by the older
+    // snapshot, while params said otherwise.
+    CAutoLock lock(&paramLock);
     ReverbParamsEx snapshot;
     TakeSnapshot(&snapshot);
-    OutputDebugStringA("Start steaming\n");
+    if (startStreamingGap) startStreamingGap(startStreamingGapContext);
     CAutoLock engineHeld(&engineLock);
     engine->reinitialise(EngineRate(input->nSamplesPerSec), input->nChannels, output->nChannels);
     engine->apply(ALL_PARAMS, snapshot.params);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "FilterTest.h"
 #include "ReverbLimits.h"
@@ -394,6 +395,47 @@ TEST_F(StreamingTest, TailLengthStaysWithinItsBounds) {
         EXPECT_EQ(c.frames, tail);
         EXPECT_EQ(1, rig.sink->EndOfStreamCount());
     }
+}
+
+// A SetParameter from the editor's thread while StartStreaming is between
+// its snapshot of the record and the engine's restart must not be lost: the
+// engine plays what the filter reports (and would save).
+TEST_F(StreamingTest, ParameterChangeWhileStartingIsNotLost) {
+    ReverbRig rig(MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16));
+    ASSERT_HR(S_OK, rig.Connect());
+    ReverbParamsEx changed = Record(40, 1);
+    changed.params.mixPercent = 80;
+    changed.params.inputGainDb = -6;
+
+    struct Gap {
+        IReverbControl* control;
+        const ReverbParamsEx* record;
+        std::unique_ptr<Worker> editor;
+        static void Hook(void* self) {
+            auto* gap = static_cast<Gap*>(self);
+            gap->editor = std::make_unique<Worker>(
+                [gap] { return gap->control->SetParameter(ALL_PARAMS, gap->record); });
+            // Time enough for the call to finish, unless it has to wait for the start.
+            gap->editor->Wait(500);
+        }
+    } gap{rig.control(), &changed, nullptr};
+    LxReverbAM::startStreamingGap = Gap::Hook;
+    LxReverbAM::startStreamingGapContext = &gap;
+    const HRESULT paused = rig.Pause();
+    LxReverbAM::startStreamingGap = nullptr;
+    LxReverbAM::startStreamingGapContext = nullptr;
+    ASSERT_HR(S_OK, paused);
+    ASSERT_TRUE(gap.editor);
+    ASSERT_TRUE(gap.editor->Wait(10000));
+
+    ReverbParamsEx now = {};
+    rig.control()->GetParameters(ALL_PARAMS, &now);
+    EXPECT_EQ(0, std::memcmp(&changed, &now, sizeof(now)));
+    const std::vector<BYTE> input = Signal(WAVE_FORMAT_PCM, 2, 2000);
+    ASSERT_HR(S_OK, rig.Push(Buffer(input, 0, 10, true)));
+    ReferenceEngine reference(WAVE_FORMAT_PCM, 44100, 2, 2, changed.params);
+    EXPECT_TRUE(reference.Follow(rig.sink->Samples(), input) == rig.sink->AllBytes())
+        << "the engine plays an older setting than the filter reports";
 }
 
 }  // namespace
