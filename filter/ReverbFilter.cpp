@@ -187,7 +187,31 @@ HRESULT ReverbFilter::ProcessPiece(ProcessMode mode, const BYTE* in, LONG* inFra
     return E_UNEXPECTED;
 }
 
+namespace {
+
+// Where an output buffer takes its frames, and how many fit. One without a
+// pointer, or without room for a single frame, is refused: the tail would
+// drain into it for ever.
+HRESULT OutputSpace(IMediaSample* out, LONG block, BYTE** target, LONG* frames) {
+    *target = nullptr;
+    if (FAILED(out->GetPointer(target)) || !*target) return E_POINTER;
+    const LONG size = out->GetSize();
+    if (block <= 0 || size < block) return VFW_E_BUFFER_OVERFLOW;
+    *frames = size / block;
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT ReverbFilter::Receive(IMediaSample* sample) {
+    // Nothing is read from a sample that misstates its own buffer.
+    LONG remaining = sample->GetActualDataLength();
+    if (remaining < 0) return E_INVALIDARG;
+    if (remaining > sample->GetSize()) return VFW_E_BUFFER_OVERFLOW;
+    BYTE* in = nullptr;
+    // No input pointer would read as "no input", the tail.
+    if (FAILED(sample->GetPointer(&in)) || (!in && remaining > 0)) return E_POINTER;
+
     CTransformOutputPin* output = OutputPin();
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = sample->GetTime(&start, &stop) == S_OK;
@@ -203,13 +227,6 @@ HRESULT ReverbFilter::Receive(IMediaSample* sample) {
     LONGLONG mediaStart = 0, mediaStop = 0;
     if (SUCCEEDED(sample->GetMediaTime(&mediaStart, &mediaStop))) out->SetMediaTime(&mediaStart, &mediaStop);
 
-    LONG remaining = sample->GetActualDataLength();
-    BYTE* in = nullptr;
-    // No input pointer would read as "no input", the tail.
-    if (FAILED(sample->GetPointer(&in)) || (!in && remaining > 0)) {
-        out->Release();
-        return E_POINTER;
-    }
     // Downstream learns that the output no longer matches the setting.
     if (CheckChannels(&inputFormat, &outputFormat)) {
         CMediaType now;
@@ -219,10 +236,11 @@ HRESULT ReverbFilter::Receive(IMediaSample* sample) {
     const LONG inBlock = inputFormat.nBlockAlign;
     const LONG outBlock = outputFormat.nBlockAlign;
     for (;;) {
-        LONG inFrames = remaining / inBlock;
-        LONG outFrames = out->GetSize() / outBlock;
         BYTE* target = nullptr;
-        out->GetPointer(&target);
+        LONG outFrames = 0;
+        hr = OutputSpace(out, outBlock, &target, &outFrames);
+        if (FAILED(hr)) break;
+        LONG inFrames = remaining / inBlock;
         hr = ProcessPiece(mode, in, &inFrames, target, &outFrames);
         if (FAILED(hr)) break;
         out->SetActualDataLength(outFrames * outBlock);
@@ -258,9 +276,14 @@ HRESULT ReverbFilter::EndOfStream() {
         IMediaSample* out = nullptr;
         HRESULT hr = output->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
         if (FAILED(hr)) return hr;
-        LONG outFrames = out->GetSize() / outBlock;
         BYTE* target = nullptr;
-        out->GetPointer(&target);
+        LONG outFrames = 0;
+        hr = OutputSpace(out, outBlock, &target, &outFrames);
+        if (FAILED(hr)) {
+            // As good as no buffer at all.
+            out->Release();
+            return hr;
+        }
         hr = ProcessPiece(PROCESS_DRAIN, nullptr, nullptr, target, &outFrames);
         if (hr == S_OK) {
             out->SetActualDataLength(outFrames * outBlock);
