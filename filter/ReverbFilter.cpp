@@ -187,6 +187,32 @@ HRESULT ReverbFilter::ProcessPiece(ProcessMode mode, const BYTE* in, LONG* inFra
     return E_UNEXPECTED;
 }
 
+// A media type attached to a sample holds from that sample on. The input
+// pin has checked it; it is checked again here, as a sample may show it to
+// one and not the other. The rate and sample format must be those of the
+// connected output, so a new format differs in its channel count at most:
+// the engine restarts for it, and the editor hears of it.
+HRESULT ReverbFilter::TakeSampleType(IMediaSample* sample) {
+    AM_MEDIA_TYPE* attached = nullptr;
+    if (sample->GetMediaType(&attached) != S_OK || !attached) return S_OK;
+    CMediaType type;
+    HRESULT hr = type.Set(*attached);
+    DeleteMediaType(attached);
+    if (FAILED(hr)) return hr;
+    WAVEFORMATEX format;
+    if (CheckInputType(&type) != S_OK || CheckTransform(&type, &OutputPin()->CurrentMediaType()) != S_OK ||
+        !NormalisedWaveFormat(type, &format))
+        return VFW_E_INVALIDMEDIATYPE;
+    if (std::memcmp(&format, &inputFormat, sizeof(format)) == 0) return S_OK;
+    {
+        CAutoLock lock(&paramLock);
+        inputFormat = format;
+    }
+    hr = RestartEngine(&inputFormat, &outputFormat);
+    NotifyFormatChange(0);
+    return hr;
+}
+
 namespace {
 
 // Where an output buffer takes its frames, and how many fit. One without a
@@ -211,12 +237,14 @@ HRESULT ReverbFilter::Receive(IMediaSample* sample) {
     BYTE* in = nullptr;
     // No input pointer would read as "no input", the tail.
     if (FAILED(sample->GetPointer(&in)) || (!in && remaining > 0)) return E_POINTER;
+    HRESULT hr = TakeSampleType(sample);
+    if (FAILED(hr)) return hr;
 
     CTransformOutputPin* output = OutputPin();
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = sample->GetTime(&start, &stop) == S_OK;
     IMediaSample* out = nullptr;
-    HRESULT hr = output->GetDeliveryBuffer(&out, timed ? &start : nullptr, timed ? &stop : nullptr, 0);
+    hr = output->GetDeliveryBuffer(&out, timed ? &start : nullptr, timed ? &stop : nullptr, 0);
     if (FAILED(hr)) return hr;
 
     const bool discontinuity = sample->IsDiscontinuity() == S_OK;
