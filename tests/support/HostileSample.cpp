@@ -24,7 +24,7 @@ CHostileSample* CHostileSample::Create(const HostileSampleSpec& spec) {
 }
 
 CHostileSample::CHostileSample(const HostileSampleSpec& spec) : spec_(spec) {
-    if (spec_.size < 0) spec_.size = spec_.bufferBytes;
+    if (!spec_.size) spec_.size = spec_.bufferBytes;
     const DWORD page = PageSize();
     const size_t bytes = static_cast<size_t>(std::max<LONG>(spec_.bufferBytes, 0));
     const size_t pages = (bytes + page - 1) / page;
@@ -64,7 +64,7 @@ HRESULT STDMETHODCALLTYPE CHostileSample::GetPointer(BYTE** buffer) {
     return spec_.pointerResult;
 }
 
-LONG STDMETHODCALLTYPE CHostileSample::GetSize() { return spec_.size; }
+LONG STDMETHODCALLTYPE CHostileSample::GetSize() { return *spec_.size; }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) {
     if (!start || !stop) return E_POINTER;
@@ -141,7 +141,7 @@ HRESULT STDMETHODCALLTYPE CHostileSample::GetProperties(DWORD size, BYTE* proper
     all.dwStreamId = AM_STREAM_MEDIA;
     all.pMediaType = spec_.type.get();
     all.pbBuffer = spec_.nullPointer ? nullptr : data_;
-    all.cbBuffer = spec_.size;
+    all.cbBuffer = *spec_.size;
     std::memcpy(properties, &all, all.cbData);
     return S_OK;
 }
@@ -203,7 +203,7 @@ HRESULT STDMETHODCALLTYPE CHostileAllocator::GetBuffer(IMediaSample** sample, RE
     *sample = nullptr;
     if (!committed_) return VFW_E_NOT_COMMITTED;
     HostileSampleSpec spec = next_ ? next_() : HostileSampleSpec();
-    if (spec.bufferBytes <= 0 && spec.size < 0) spec.bufferBytes = props_.cbBuffer;
+    if (spec.bufferBytes <= 0 && !spec.size) spec.bufferBytes = props_.cbBuffer;
     *sample = CHostileSample::Create(spec);
     return *sample ? S_OK : E_OUTOFMEMORY;
 }

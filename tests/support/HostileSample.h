@@ -10,12 +10,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "MediaType.h"
 
 struct HostileSampleSpec {
     LONG bufferBytes = 0;          // really there
-    LONG size = -1;                // what GetSize says; -1: bufferBytes
+    std::optional<LONG> size;      // what GetSize says; none: bufferBytes
     LONG actual = 0;               // what GetActualDataLength says
     HRESULT pointerResult = S_OK;  // GetPointer's answer
     bool nullPointer = false;      // GetPointer hands out null
