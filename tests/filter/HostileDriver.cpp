@@ -79,9 +79,11 @@ protected:
     void SetUp() override {
         FilterTest::SetUp();
         ASSERT_TRUE(TaskMemoryGuard::Install());
+        TaskMemoryGuard::FaultOnOverrun(true);
         overruns_ = TaskMemoryGuard::Overruns();
     }
     void TearDown() override {
+        TaskMemoryGuard::FaultOnOverrun(false);
         EXPECT_EQ(overruns_, TaskMemoryGuard::Overruns()) << "task memory written past a block's end";
         FilterTest::TearDown();
     }

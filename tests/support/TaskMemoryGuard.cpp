@@ -13,11 +13,13 @@
 namespace {
 
 constexpr BYTE SLACK_BYTE = 0xFD;
+constexpr SIZE_T GUARD = 16;  // pattern bytes after the 8-byte boundary, without the page
 
 struct Twin {
     void* actual;  // COM's block
     SIZE_T size;
-    BYTE* region;  // the twin's pages, the last one inaccessible
+    BYTE* region;  // the twin: pages (the last one inaccessible), or a heap block
+    bool paged;
 };
 
 DWORD PageSize() {
@@ -29,10 +31,11 @@ DWORD PageSize() {
 SIZE_T Rounded(SIZE_T size) { return (size + 7) & ~static_cast<SIZE_T>(7); }
 
 volatile LONG overruns = 0;
+volatile LONG paging = 0;
 
 class Spy : public IMallocSpy {
 public:
-    Spy() { InitializeCriticalSection(&lock_); }
+    Spy() : heap_(HeapCreate(0, 0, 0)) { InitializeCriticalSection(&lock_); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -103,36 +106,44 @@ public:
     void STDMETHODCALLTYPE PostHeapMinimize() override {}
 
 private:
-    static BYTE* Start(const Twin& twin) { return twin.region + Span(twin.size) - Rounded(twin.size); }
+    static BYTE* Start(const Twin& twin) {
+        return twin.paged ? twin.region + Span(twin.size) - Rounded(twin.size) : twin.region;
+    }
     static SIZE_T Span(SIZE_T size) {
         const SIZE_T page = PageSize();
         return (Rounded(size) + page - 1) / page * page;
     }
+    static SIZE_T Checked(const Twin& twin) { return Rounded(twin.size) + (twin.paged ? 0 : GUARD); }
 
     // The twin of a new block; the block itself when no twin can be had.
     void* MakeTwin(void* actual, SIZE_T size) {
-        const SIZE_T span = Span(size);
-        BYTE* region = static_cast<BYTE*>(
-            VirtualAlloc(nullptr, span + PageSize(), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        if (!region) return actual;
-        DWORD old;
-        VirtualProtect(region + span, PageSize(), PAGE_NOACCESS, &old);
-        Twin twin = {actual, size, region};
+        Twin twin = {actual, size, nullptr, paging != 0};
+        if (twin.paged) {
+            const SIZE_T span = Span(size);
+            twin.region = static_cast<BYTE*>(
+                VirtualAlloc(nullptr, span + PageSize(), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+            DWORD old;
+            if (twin.region) VirtualProtect(twin.region + span, PageSize(), PAGE_NOACCESS, &old);
+        } else if (heap_) {
+            twin.region = static_cast<BYTE*>(HeapAlloc(heap_, 0, Rounded(size) + GUARD));
+        }
+        if (!twin.region) return actual;
         BYTE* start = Start(twin);
-        std::memset(start + size, SLACK_BYTE, Rounded(size) - size);
+        std::memset(start + size, SLACK_BYTE, Checked(twin) - size);
         Put(twin);
         return start;
     }
 
     void Release(const Twin& twin) {
         const BYTE* start = Start(twin);
-        for (SIZE_T i = twin.size; i < Rounded(twin.size); ++i) {
+        for (SIZE_T i = twin.size; i < Checked(twin); ++i) {
             if (start[i] != SLACK_BYTE) {
                 InterlockedIncrement(&overruns);
                 break;
             }
         }
-        VirtualFree(twin.region, 0, MEM_RELEASE);
+        if (twin.paged) VirtualFree(twin.region, 0, MEM_RELEASE);
+        else HeapFree(heap_, 0, twin.region);
     }
 
     void Put(const Twin& twin) {
@@ -160,6 +171,7 @@ private:
         return actual;
     }
 
+    HANDLE heap_;
     CRITICAL_SECTION lock_;
     std::unordered_map<const void*, Twin> twins_;
     SIZE_T pendingSize_ = 0;
@@ -184,6 +196,8 @@ bool Install() {
 }
 
 bool Installed() { return installed != 0; }
+
+void FaultOnOverrun(bool on) { InterlockedExchange(&paging, on ? 1 : 0); }
 
 LONG Overruns() { return overruns; }
 
