@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "AudioTypes.h"
+#include "ClassRegistry.h"
 #include "ComPtr.h"
 #include "FactoryPresets.h"
 #include "Graph.h"
@@ -195,16 +196,6 @@ long CheckRun(const std::vector<ReceivedSample>& samples, const std::vector<BYTE
     return torn;
 }
 
-std::wstring LibraryPath() {
-    WCHAR exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path(exe);
-    path = path.substr(0, path.find_last_of(L'\\')) + L"\\..\\server\\LxReverb.dll";
-    WCHAR full[MAX_PATH];
-    GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
-
 long Option(int argc, char** argv, const char* name, long fallback) {
     const size_t length = std::strlen(name);
     for (int i = 1; i < argc; ++i)
@@ -229,7 +220,7 @@ int main(int argc, char** argv) {
     const long creates = Option(argc, argv, "--creates", quick ? 200 : 10000);
     CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
 
-    const std::wstring path = LibraryPath();
+    const std::wstring path = BuiltLibraryPath(L"..");
     HMODULE library = LoadLibraryW(path.c_str());
     if (!library) {
         std::printf("filter_soak: cannot load %ls\n", path.c_str());
