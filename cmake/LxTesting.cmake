@@ -20,6 +20,17 @@ function(lx_add_test name)
   endif()
 endfunction()
 
+# lx_add_heap_check(<test program>): runs it once more as <name>_heap_check
+# with Wine's heap tail checking on and the test fixture's heap checks
+# (tests/support/HeapCheck.h): a write past a block fails the test.
+function(lx_add_heap_check name)
+  add_test(NAME ${name}_heap_check COMMAND ${name})
+  set_tests_properties(${name}_heap_check PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT "WINEPREFIX=${LX_WINEPREFIX};WINEDEBUG=-all,warn+heap;LX_HEAP_CHECK=1"
+    TIMEOUT 600)
+endfunction()
+
 if(WIN32)
   set(LX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of this build tree")
   # Creating a prefix takes ~15 s and must not race between test programs;

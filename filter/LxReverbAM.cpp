@@ -6,6 +6,7 @@
 #include <new>
 
 #include "FactoryPresets.h"
+#include "ReverbLimits.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ void CopyDry(const Sample* in, WORD inChannels, LONG frames, Sample* out, WORD o
 }
 
 }  // namespace
+
+void (*LxReverbAM::startStreamingGap)(void*) = nullptr;
+void* LxReverbAM::startStreamingGapContext = nullptr;
 
 LxReverbAM::LxReverbAM() {
     std::memset(&params, 0, sizeof(params));
@@ -214,9 +218,18 @@ ReverbParamsEx LxReverbAM::CurrentParams() {
 
 HRESULT LxReverbAM::StartStreaming(const WAVEFORMATEX* input, const WAVEFORMATEX* output) {
     if (!engine) return E_OUTOFMEMORY;
+    OutputDebugStringA("Start steaming\n");
+    return RestartEngine(input, output);
+}
+
+HRESULT LxReverbAM::RestartEngine(const WAVEFORMATEX* input, const WAVEFORMATEX* output) {
+    // paramLock from the snapshot to the apply: a SetParameter in between
+    // would reach the engine first and then be overwritten by the older
+    // snapshot, while params said otherwise.
+    CAutoLock lock(&paramLock);
     ReverbParamsEx snapshot;
     TakeSnapshot(&snapshot);
-    OutputDebugStringA("Start steaming\n");
+    if (startStreamingGap) startStreamingGap(startStreamingGapContext);
     CAutoLock engineHeld(&engineLock);
     engine->reinitialise(EngineRate(input->nSamplesPerSec), input->nChannels, output->nChannels);
     engine->apply(ALL_PARAMS, snapshot.params);
@@ -264,14 +277,14 @@ HRESULT LxReverbAM::ProcessBlock(ProcessMode mode, const Sample* in, LONG* inFra
     ReverbParamsEx snapshot;
     const int changed = TakeSnapshot(&snapshot);
     if (mode == PROCESS_DISCONTINUITY)
-        tailRemaining = static_cast<uint32_t>(snapshot.params.decayTenths) * 3u * input->nSamplesPerSec / 20u;
+        tailRemaining = ReverbLimits::tailFrames(snapshot.params.decayTenths, input->nSamplesPerSec);
 
     const LONG available = std::max<LONG>(*outFrames, 0);
     LONG n;
     HRESULT result = S_OK;
     if (mode == PROCESS_DRAIN) {
-        n = static_cast<LONG>(std::min<uint32_t>(static_cast<uint32_t>(available), tailRemaining));
-        tailRemaining -= static_cast<uint32_t>(n);
+        n = static_cast<LONG>(std::min<int64_t>(available, tailRemaining));
+        tailRemaining -= n;
         if (tailRemaining == 0) result = S_FALSE;
     } else {
         n = std::min(inFrames ? std::max<LONG>(*inFrames, 0) : 0, available);

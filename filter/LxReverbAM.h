@@ -5,15 +5,18 @@
 //
 // Locks. paramLock guards the record, its two flags, the window slot and the
 // format pointers; it is held only for short copies, for the engine's apply
-// (SetParameter) and for the peak reads (GetLevels), never across a block.
-// The engine has no lock of its own, and an apply or a peak read from the
-// editor must not run while a block is processed, so engineLock (private to
-// this part) serialises every engine call: the streaming side holds it around
-// each processFloat/processPcm16 (one per Process call) and around StartStreaming's
-// reinitialise + apply; the editor side takes it inside paramLock. The
-// streaming side takes its snapshot under paramLock and lets go before it
-// takes engineLock, so the order paramLock -> engineLock is never inverted
-// and a block always runs on one consistent set of coefficients.
+// (SetParameter), for the peak reads (GetLevels) and for a restart of the
+// engine, never across a block. The engine has no lock of its own, and an
+// apply or a peak read from the editor must not run while a block is
+// processed, so engineLock (private to this part) serialises every engine
+// call: the streaming side holds it around each processFloat/processPcm16
+// (one per Process call) and around a restart's reinitialise + apply; the
+// editor side takes it inside paramLock. For a block the streaming side
+// takes its snapshot under paramLock and lets go before it takes engineLock;
+// a restart holds paramLock from its snapshot to its apply, so that no
+// SetParameter falls between them. The order paramLock -> engineLock is
+// never inverted and a block always runs on one consistent set of
+// coefficients.
 
 #include <windows.h>
 #include <mmreg.h>
@@ -63,9 +66,17 @@ public:
     // the whole record. E_OUTOFMEMORY when the engine cannot get its memory.
     HRESULT StartStreaming(const WAVEFORMATEX* input, const WAVEFORMATEX* output);
     HRESULT StopStreaming();
+    // The engine afresh for these formats with the record in force, as one
+    // step with respect to SetParameter. E_OUTOFMEMORY as StartStreaming.
+    HRESULT RestartEngine(const WAVEFORMATEX* input, const WAVEFORMATEX* output);
     // Output buffers from the request (already the input side's), forced to
     // 32768 bytes by "BufferSwitch"; fewer than 8192 bytes granted is E_FAIL.
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request);
+
+    // Tests only: called in RestartEngine between taking the snapshot of the
+    // record and restarting the engine with it.
+    static void (*startStreamingGap)(void* context);
+    static void* startStreamingGapContext;
 
     // 0 when the channel counts fit the current stereoOutput, 1 when not.
     int CheckChannels(const WAVEFORMATEX* input, const WAVEFORMATEX* output);
@@ -91,7 +102,7 @@ protected:
     // The filter's copies of the connected formats, once a pin's type is set.
     const WAVEFORMATEX* inFormat = nullptr;
     const WAVEFORMATEX* outFormat = nullptr;
-    uint32_t tailRemaining = 0;
+    int64_t tailRemaining = 0;
     ReverbEngine* engine = nullptr;
     uint32_t bufferSwitch = 0;
 

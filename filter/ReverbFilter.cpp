@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AudioFormat.h"
+#include "ReverbLimits.h"
 #include "SettingsStream.h"
 #include "TransformInputPin.h"
 #include "TransformOutputPin.h"
@@ -85,6 +86,9 @@ HRESULT ReverbFilter::CheckInputType(const CMediaType* in) {
     if (!IsEqualGUID(in->majortype, MEDIATYPE_Audio) || in->IsTemporalCompressed()) return E_INVALIDARG;
     const WAVEFORMATEX* format = WaveFormatOf(*in);
     if (!format || (format->nChannels != 1 && format->nChannels != 2)) return E_INVALIDARG;
+    // Outside these the engine's filters go wrong, or its delay memory
+    // would take what the machine has.
+    if (!ReverbLimits::rateSupported(format->nSamplesPerSec)) return E_INVALIDARG;
     return IsAcceptedSampleFormat(EffectiveFormatTag(*in), format->wBitsPerSample) ? S_OK : E_INVALIDARG;
 }
 
@@ -111,7 +115,8 @@ HRESULT ReverbFilter::GetMediaType(int position, CMediaType* type) {
 
     auto* format = reinterpret_cast<WAVEFORMATEX*>(type->Format());
     const bool extensible = IsExtensibleFormat(*type);
-    if (type->FormatLength() > 16 && !extensible) format->cbSize = 0;
+    // A block of 16 or 17 bytes has no room for cbSize.
+    if (type->FormatLength() >= sizeof(WAVEFORMATEX) && !extensible) format->cbSize = 0;
     BuildOutputFormat(format);
     if (extensible)
         reinterpret_cast<WAVEFORMATEXTENSIBLE*>(format)->dwChannelMask =
@@ -174,12 +179,64 @@ HRESULT ReverbFilter::ProcessPiece(ProcessMode mode, const BYTE* in, LONG* inFra
     return E_UNEXPECTED;
 }
 
+// A media type attached to a sample holds from that sample on. The input
+// pin has checked it; it is checked again here, as a sample may show it to
+// one and not the other. The rate and sample format must be those of the
+// connected output, so a new format differs in its channel count at most:
+// the engine restarts for it, and the editor hears of it.
+HRESULT ReverbFilter::TakeSampleType(IMediaSample* sample) {
+    AM_MEDIA_TYPE* attached = nullptr;
+    if (sample->GetMediaType(&attached) != S_OK || !attached) return S_OK;
+    CMediaType type;
+    HRESULT hr = type.Set(*attached);
+    DeleteMediaType(attached);
+    if (FAILED(hr)) return hr;
+    WAVEFORMATEX format;
+    if (CheckInputType(&type) != S_OK || CheckTransform(&type, &OutputPin()->CurrentMediaType()) != S_OK ||
+        !NormalisedWaveFormat(type, &format))
+        return VFW_E_INVALIDMEDIATYPE;
+    if (std::memcmp(&format, &inputFormat, sizeof(format)) == 0) return S_OK;
+    {
+        CAutoLock lock(&paramLock);
+        inputFormat = format;
+    }
+    hr = RestartEngine(&inputFormat, &outputFormat);
+    NotifyFormatChange(0);
+    return hr;
+}
+
+namespace {
+
+// Where an output buffer takes its frames, and how many fit. One without a
+// pointer, or without room for a single frame, is refused: the tail would
+// drain into it for ever.
+HRESULT OutputSpace(IMediaSample* out, LONG block, BYTE** target, LONG* frames) {
+    *target = nullptr;
+    if (FAILED(out->GetPointer(target)) || !*target) return E_POINTER;
+    const LONG size = out->GetSize();
+    if (block <= 0 || size < block) return VFW_E_BUFFER_OVERFLOW;
+    *frames = size / block;
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT ReverbFilter::Receive(IMediaSample* sample) {
+    // Nothing is read from a sample that misstates its own buffer.
+    LONG remaining = sample->GetActualDataLength();
+    if (remaining < 0) return E_INVALIDARG;
+    if (remaining > sample->GetSize()) return VFW_E_BUFFER_OVERFLOW;
+    BYTE* in = nullptr;
+    // No input pointer would read as "no input", the tail.
+    if (FAILED(sample->GetPointer(&in)) || (!in && remaining > 0)) return E_POINTER;
+    HRESULT hr = TakeSampleType(sample);
+    if (FAILED(hr)) return hr;
+
     CTransformOutputPin* output = OutputPin();
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = sample->GetTime(&start, &stop) == S_OK;
     IMediaSample* out = nullptr;
-    HRESULT hr = output->GetDeliveryBuffer(&out, timed ? &start : nullptr, timed ? &stop : nullptr, 0);
+    hr = output->GetDeliveryBuffer(&out, timed ? &start : nullptr, timed ? &stop : nullptr, 0);
     if (FAILED(hr)) return hr;
 
     const bool discontinuity = sample->IsDiscontinuity() == S_OK;
@@ -190,13 +247,6 @@ HRESULT ReverbFilter::Receive(IMediaSample* sample) {
     LONGLONG mediaStart = 0, mediaStop = 0;
     if (SUCCEEDED(sample->GetMediaTime(&mediaStart, &mediaStop))) out->SetMediaTime(&mediaStart, &mediaStop);
 
-    LONG remaining = sample->GetActualDataLength();
-    BYTE* in = nullptr;
-    // No input pointer would read as "no input", the tail.
-    if (FAILED(sample->GetPointer(&in)) || (!in && remaining > 0)) {
-        out->Release();
-        return E_POINTER;
-    }
     // Downstream learns that the output no longer matches the setting.
     if (CheckChannels(&inputFormat, &outputFormat)) {
         CMediaType now;
@@ -206,10 +256,11 @@ HRESULT ReverbFilter::Receive(IMediaSample* sample) {
     const LONG inBlock = inputFormat.nBlockAlign;
     const LONG outBlock = outputFormat.nBlockAlign;
     for (;;) {
-        LONG inFrames = remaining / inBlock;
-        LONG outFrames = out->GetSize() / outBlock;
         BYTE* target = nullptr;
-        out->GetPointer(&target);
+        LONG outFrames = 0;
+        hr = OutputSpace(out, outBlock, &target, &outFrames);
+        if (FAILED(hr)) break;
+        LONG inFrames = remaining / inBlock;
         hr = ProcessPiece(mode, in, &inFrames, target, &outFrames);
         if (FAILED(hr)) break;
         out->SetActualDataLength(outFrames * outBlock);
@@ -245,9 +296,14 @@ HRESULT ReverbFilter::EndOfStream() {
         IMediaSample* out = nullptr;
         HRESULT hr = output->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
         if (FAILED(hr)) return hr;
-        LONG outFrames = out->GetSize() / outBlock;
         BYTE* target = nullptr;
-        out->GetPointer(&target);
+        LONG outFrames = 0;
+        hr = OutputSpace(out, outBlock, &target, &outFrames);
+        if (FAILED(hr)) {
+            // As good as no buffer at all.
+            out->Release();
+            return hr;
+        }
         hr = ProcessPiece(PROCESS_DRAIN, nullptr, nullptr, target, &outFrames);
         if (hr == S_OK) {
             out->SetActualDataLength(outFrames * outBlock);

@@ -55,6 +55,8 @@ private:
     explicit ReverbFilter(IUnknown* outer);
     ~ReverbFilter() override;
 
+    // Takes a media type attached to the sample as the input's from now on.
+    HRESULT TakeSampleType(IMediaSample* sample);
     // Each call processes one piece in the input's sample format.
     HRESULT ProcessPiece(ProcessMode mode, const BYTE* in, LONG* inFrames, BYTE* out, LONG* outFrames);
 

@@ -2,6 +2,8 @@
 
 #include <evcode.h>
 
+#include <cstddef>
+
 #include "BaseFilter.h"
 #include "MemAllocator.h"
 
@@ -61,16 +63,19 @@ HRESULT STDMETHODCALLTYPE CBaseInputPin::Receive(IMediaSample* sample) {
     // IMediaSample2 shows an attached type without copying it.
     const AM_MEDIA_TYPE* attached = nullptr;
     AM_MEDIA_TYPE* copied = nullptr;
-    AM_SAMPLE2_PROPERTIES props;
+    AM_SAMPLE2_PROPERTIES props = {};
+    bool typeKnown = false;
     IMediaSample2* sample2 = nullptr;
     if (SUCCEEDED(sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)))) {
         hr = sample2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
         sample2->Release();
         if (FAILED(hr)) return hr;
-        if (props.dwSampleFlags & AM_SAMPLE_TYPECHANGED) attached = props.pMediaType;
-    } else if (sample->GetMediaType(&copied) == S_OK) {
-        attached = copied;
+        // A sample may fill only the start of the structure (cbData says how
+        // much); flags and type it did not fill say nothing.
+        typeKnown = props.cbData >= offsetof(AM_SAMPLE2_PROPERTIES, pMediaType) + sizeof(props.pMediaType);
+        if (typeKnown && (props.dwSampleFlags & AM_SAMPLE_TYPECHANGED)) attached = props.pMediaType;
     }
+    if (!typeKnown && sample->GetMediaType(&copied) == S_OK) attached = copied;
     if (!attached) return S_OK;
 
     CMediaType type;

@@ -12,15 +12,17 @@ namespace {
 
 // Creates the object with its IAMovieSetup; S_FALSE (and no object) when it
 // has none to offer.
-HRESULT CreateSetup(const CFactoryTemplate& row, IAMovieSetup** setup) {
+HRESULT CreateSetup(const CFactoryTemplate& row, bool unregistering, IAMovieSetup** setup) {
     *setup = nullptr;
     HRESULT hr = CoCreateInstance(*row.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAMovieSetup,
                                   reinterpret_cast<void**>(setup));
-    if (FAILED(hr) && hr != E_NOINTERFACE && hr != VFW_E_NEED_OWNER) {
+    if (FAILED(hr) && hr != E_NOINTERFACE && hr != VFW_E_NEED_OWNER && unregistering) {
         // COM could not reach the class here: its server keys are gone (a
         // second unregistration) or name another or a missing file (a moved
         // build). A mapper entry may remain all the same, so the object is
-        // made in this module, through the row's own factory.
+        // made in this module, through the row's own factory. Registration
+        // has no such way out: a class that hosts cannot create must not be
+        // announced to them.
         auto* factory = new (std::nothrow) CClassFactory(&row);
         if (!factory) return E_OUTOFMEMORY;
         factory->AddRef();
@@ -36,7 +38,7 @@ HRESULT UpdateMapperEntry(const CFactoryTemplate& row, bool registerAgain) {
     if (!row.create) return S_OK;
     CComInit com;
     IAMovieSetup* setup = nullptr;
-    HRESULT hr = CreateSetup(row, &setup);
+    HRESULT hr = CreateSetup(row, !registerAgain, &setup);
     if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
     // A stale entry (other pins, other merit) must not survive re-registration.
     hr = setup->Unregister();

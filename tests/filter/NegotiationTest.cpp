@@ -9,6 +9,8 @@
 
 #include "AudioFormat.h"
 #include "FilterTest.h"
+#include "ReverbLimits.h"
+#include "TaskMemoryGuard.h"
 #include "TransformInputPin.h"
 
 namespace {
@@ -39,6 +41,11 @@ CMediaType Pcm(WORD channels, DWORD rate, WORD bits = 16) { return MakeAudioType
 CMediaType Float(WORD channels, DWORD rate, WORD bits = 32) {
     return MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, channels, rate, bits);
 }
+// The same format in a block cut to length bytes (16 or 17: no room for cbSize).
+CMediaType Cut(CMediaType type, ULONG length) {
+    type.ReallocFormatBuffer(length);
+    return type;
+}
 
 struct InputCase {
     const char* name;
@@ -60,6 +67,10 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
 
     const InputCase cases[] = {
         {"pcm16 stereo 48k", Pcm(2, 48000), 1, true, 2},
+        {"format block of 16 bytes", Cut(Pcm(2, 44100), 16), 1, true, 2},
+        {"format block of 17 bytes, mono expanded", Cut(Pcm(1, 44100), 17), 1, true, 2},
+        {"lowest rate", Pcm(2, ReverbLimits::MIN_SAMPLE_RATE), 1, true, 2},
+        {"highest rate", Float(1, ReverbLimits::MAX_SAMPLE_RATE), 1, true, 2},
         {"pcm16 mono, expanded", Pcm(1, 44100), 1, true, 2},
         {"pcm16 mono, kept mono", Pcm(1, 44100), 0, true, 1},
         {"pcm16 stereo, setting off", Pcm(2, 32000), 0, true, 2},
@@ -86,6 +97,13 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
         {"not audio", video, 1, false, 0},
         {"temporally compressed", compressed, 1, false, 0},
         {"format block of 14 bytes", shortBlock, 1, false, 0},
+        {"rate 0", Pcm(2, 0), 1, false, 0},
+        {"rate 8 Hz", Float(2, 8), 1, false, 0},
+        {"rate just below the lowest", Pcm(1, ReverbLimits::MIN_SAMPLE_RATE - 1), 1, false, 0},
+        {"rate just above the highest", Pcm(2, ReverbLimits::MAX_SAMPLE_RATE + 1), 1, false, 0},
+        {"rate 2^31 - 1", Float(2, 0x7fffffff), 1, false, 0},
+        {"rate 2^32 - 1", Pcm(2, 0xffffffff), 1, false, 0},
+        {"extensible at rate 0", Extensible(MEDIASUBTYPE_PCM, 2, 0, 16, STEREO_CHANNEL_MASK), 1, false, 0},
     };
 
     for (const InputCase& c : cases) {
@@ -97,6 +115,11 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
         HRESULT connected = rig.ConnectInput();
         if (!c.accepted) {
             EXPECT_TRUE(FAILED(connected));
+            EXPECT_HR(S_FALSE, rig.reverb->InputPin()->QueryAccept(&c.type));
+            EXPECT_HR(VFW_E_TYPE_NOT_ACCEPTED,
+                      rig.reverb->InputPin()->ReceiveConnection(rig.source->OutputPin(), &c.type));
+            WAVEFORMATEX format;
+            EXPECT_HR(VFW_E_NOT_CONNECTED, rig.control()->GetMediaFormat(&format, 0));
             continue;
         }
         ASSERT_HR(S_OK, connected);
@@ -120,7 +143,7 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
             EXPECT_EQ(c.outChannels == 1 ? MONO_CHANNEL_MASK : STEREO_CHANNEL_MASK, ext->dwChannelMask);
             EXPECT_TRUE(IsEqualGUID(reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(inFormat)->SubFormat,
                                     ext->SubFormat));
-        } else {
+        } else if (out.FormatLength() >= sizeof(WAVEFORMATEX)) {
             EXPECT_EQ(0, outFormat->cbSize);
         }
 
@@ -136,6 +159,39 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
             EXPECT_EQ(inFormat->nSamplesPerSec * copies[pin].nBlockAlign, copies[pin].nAvgBytesPerSec);
             EXPECT_EQ(0, copies[pin].cbSize);
         }
+    }
+}
+
+// A block of 16 or 17 bytes has no room for cbSize: building the output type
+// from it, at connection and for every sample while the channel setting no
+// longer fits, must not write one.
+TEST_F(NegotiationTest, ShortFormatBlocksAreNotWrittenPastTheirEnd) {
+    ASSERT_TRUE(TaskMemoryGuard::Install());
+    for (ULONG length : {16u, 17u}) {
+        SCOPED_TRACE(length);
+        CMediaType input = Cut(Pcm(1, 44100), length);
+        if (length > 16) input.Format()[16] = 0x5a;  // not the cbSize it has no room for
+        const LONG overrunsBefore = TaskMemoryGuard::Overruns();
+        ReverbRig rig(input);
+        ASSERT_HR(S_OK, rig.Connect());
+        const CMediaType& out = rig.sink->InputPin()->CurrentMediaType();
+        ASSERT_EQ(length, out.FormatLength());
+        EXPECT_EQ(0, std::memcmp(input.Format() + 14, out.Format() + 14, length - 14))
+            << "bits per sample and what follows are the input's";
+
+        ASSERT_HR(S_OK, rig.Pause());
+        rig.control()->SetStereoOutput(0);
+        ASSERT_HR(S_OK, rig.Push(Buffer(Signal(WAVE_FORMAT_PCM, 1, 100), 0, 10, true)));
+        ASSERT_HR(S_OK, rig.Push(Buffer(Signal(WAVE_FORMAT_PCM, 1, 100), 10, 20)));
+        const auto samples = rig.sink->Samples();
+        ASSERT_EQ(2u, samples.size());
+        for (const ReceivedSample& s : samples) {
+            ASSERT_TRUE(s.hasType);
+            EXPECT_EQ(length, s.type.FormatLength());
+            EXPECT_EQ(1, reinterpret_cast<const WAVEFORMATEX*>(s.type.Format())->nChannels);
+        }
+        ASSERT_HR(S_OK, rig.Stop());
+        EXPECT_EQ(overrunsBefore, TaskMemoryGuard::Overruns()) << "a format block was written past its end";
     }
 }
 

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "FilterTest.h"
+#include "ReverbLimits.h"
 
 namespace {
 
@@ -344,13 +346,96 @@ TEST_F(StreamingTest, StereoSettingChangedWhileStreaming) {
     }
 }
 
+// Rates that the engine cannot get memory for are refused at connection;
+// behind that, starting still fails rather than stream silence.
 TEST_F(StreamingTest, StartFailsWhenTheEngineCannotGetItsMemory) {
-    ReverbRig rig(MakeAudioType(WAVE_FORMAT_PCM, 2, 0x7fffffff, 16));
+    ReverbFilter* filter = nullptr;
+    ComPtr<IBaseFilter> base = CreateReverb(&filter);
+    ASSERT_TRUE(base);
+    const WAVEFORMATEX huge = {WAVE_FORMAT_PCM, 2, 0x7fffffff, 0, 4, 16, 0};
+    EXPECT_HR(E_OUTOFMEMORY, filter->LxReverbAM::StartStreaming(&huge, &huge));
+}
+
+// The tail is 1.5 times the decay time, whatever the record says: computed
+// without overflow, never negative, never longer than the documented cap.
+TEST_F(StreamingTest, TailLengthStaysWithinItsBounds) {
+    struct Case {
+        const char* name;
+        int32_t decayTenths;
+        DWORD rate;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"the editor's longest decay", 200, 8000, 30 * 8000},
+        {"negative decay", -5, 8000, 0},
+        {"a decay whose 32-bit product wraps", 357914, 4000, ReverbLimits::MAX_TAIL_SECONDS * 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReverbRig rig(MakeAudioType(WAVE_FORMAT_PCM, 1, c.rate, 16));
+        rig.source->SetAllocatorRequest(2, 16384);
+        const ReverbParamsEx record = Record(c.decayTenths, 0);
+        rig.control()->SetParameter(ALL_PARAMS, &record);
+        ASSERT_HR(S_OK, rig.Connect());
+        ASSERT_HR(S_OK, rig.Pause());
+        ASSERT_HR(S_OK, rig.Push(Buffer(Signal(WAVE_FORMAT_PCM, 1, 100), 0, 10, true)));
+        const size_t before = rig.sink->SampleCount();
+
+        // Past the expected length the sink gives up, so that a runaway tail
+        // ends the drain instead of the test.
+        const size_t limit = before + static_cast<size_t>(c.frames / 8192) + 3;
+        Worker end([&] { return rig.EndOfStream(); });
+        while (!end.Wait(20)) {
+            if (rig.sink->SampleCount() > limit) rig.sink->SetReceiveResult(E_FAIL);
+        }
+        EXPECT_HR(S_OK, end.result());
+        const auto samples = rig.sink->Samples();
+        int64_t tail = 0;
+        for (size_t i = before; i < samples.size(); ++i) tail += static_cast<int64_t>(samples[i].data.size() / 2);
+        EXPECT_EQ(c.frames, tail);
+        EXPECT_EQ(1, rig.sink->EndOfStreamCount());
+    }
+}
+
+// A SetParameter from the editor's thread while StartStreaming is between
+// its snapshot of the record and the engine's restart must not be lost: the
+// engine plays what the filter reports (and would save).
+TEST_F(StreamingTest, ParameterChangeWhileStartingIsNotLost) {
+    ReverbRig rig(MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16));
     ASSERT_HR(S_OK, rig.Connect());
-    EXPECT_HR(E_OUTOFMEMORY, rig.reverb->Pause());
-    FILTER_STATE state;
-    rig.reverb->GetState(0, &state);
-    EXPECT_EQ(State_Stopped, state);
+    ReverbParamsEx changed = Record(40, 1);
+    changed.params.mixPercent = 80;
+    changed.params.inputGainDb = -6;
+
+    struct Gap {
+        IReverbControl* control;
+        const ReverbParamsEx* record;
+        std::unique_ptr<Worker> editor;
+        static void Hook(void* self) {
+            auto* gap = static_cast<Gap*>(self);
+            gap->editor = std::make_unique<Worker>(
+                [gap] { return gap->control->SetParameter(ALL_PARAMS, gap->record); });
+            // Time enough for the call to finish, unless it has to wait for the start.
+            gap->editor->Wait(500);
+        }
+    } gap{rig.control(), &changed, nullptr};
+    LxReverbAM::startStreamingGap = Gap::Hook;
+    LxReverbAM::startStreamingGapContext = &gap;
+    const HRESULT paused = rig.Pause();
+    LxReverbAM::startStreamingGap = nullptr;
+    LxReverbAM::startStreamingGapContext = nullptr;
+    ASSERT_HR(S_OK, paused);
+    ASSERT_TRUE(gap.editor);
+    ASSERT_TRUE(gap.editor->Wait(10000));
+
+    ReverbParamsEx now = {};
+    rig.control()->GetParameters(ALL_PARAMS, &now);
+    EXPECT_EQ(0, std::memcmp(&changed, &now, sizeof(now)));
+    const std::vector<BYTE> input = Signal(WAVE_FORMAT_PCM, 2, 2000);
+    ASSERT_HR(S_OK, rig.Push(Buffer(input, 0, 10, true)));
+    ReferenceEngine reference(WAVE_FORMAT_PCM, 44100, 2, 2, changed.params);
+    EXPECT_TRUE(reference.Follow(rig.sink->Samples(), input) == rig.sink->AllBytes())
+        << "the engine plays an older setting than the filter reports";
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <mmreg.h>
 #include <uuids.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "AudioTypes.h"
 #include "Chain.h"
+#include "HostileSample.h"
 #include "WavFile.h"
 #include "Worker.h"
 
@@ -451,6 +453,41 @@ TEST_F(TransformTest, ReceiveChecksTheSampleAndItsType) {
     chain.source->OutputPin()->DeliverEndFlush();
     EXPECT_HR(S_OK, chain.source->Push(plain));
     EXPECT_EQ(2u, chain.sink->SampleCount());
+}
+
+// A sample that fills only the start of AM_SAMPLE2_PROPERTIES: the input pin
+// must not take whatever its own structure held before for flags and type.
+TEST_F(TransformTest, ReceiveReadsOnlyThePropertiesTheSampleFilled) {
+    const CMediaType type = MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16);
+    Chain chain(type);
+    ASSERT_HR(S_OK, chain.Connect());
+    ASSERT_HR(S_OK, chain.Pause());
+
+    HostileSampleSpec spec;
+    spec.bufferBytes = spec.actual = 64;
+    spec.propertiesBytes = offsetof(AM_SAMPLE2_PROPERTIES, dwSampleFlags);
+    auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(spec));
+    ASSERT_TRUE(sample);
+    // What the structure held before: a type change to a type nobody takes.
+    CMediaType video(&MEDIATYPE_Video);
+    AM_SAMPLE2_PROPERTIES garbage = {};
+    garbage.cbData = sizeof(garbage);
+    garbage.dwSampleFlags = AM_SAMPLE_TYPECHANGED;
+    garbage.pMediaType = &video;
+
+    CBaseInputPin* pin = chain.gain->InputPin();
+    const BYTE* dirt = reinterpret_cast<const BYTE*>(&garbage);
+    for (int call = 0; call < 3; ++call) {
+        // The same call from the same place finds the same stack under it.
+        if (volatile BYTE* where = sample->LastPropertiesAt())
+            for (size_t i = 0; i < sizeof(garbage); ++i) where[i] = dirt[i];
+        EXPECT_HR(S_OK, pin->CBaseInputPin::Receive(sample.get())) << "call " << call;
+    }
+    EXPECT_EQ(0, chain.sink->EndOfStreamCount());
+
+    // A type it attaches is still seen, through GetMediaType.
+    sample->Spec().type = std::make_shared<CMediaType>(MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 8));
+    EXPECT_HR(VFW_E_INVALIDMEDIATYPE, pin->CBaseInputPin::Receive(sample.get()));
 }
 
 TEST_F(TransformTest, EndOfStreamOnlyWhileStreaming) {

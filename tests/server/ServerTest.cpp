@@ -288,6 +288,21 @@ TEST_F(RegistrationTest, MapperEntryGoesEvenWhenCOMCannotFindTheClass) {
     EXPECT_EQ((std::vector<std::string>{"Unregister"}), g_standIn.calls);
 }
 
+// Registration asks COM for the object, as a host will; a class COM cannot
+// create gets no mapper entry and the failure is reported.
+TEST_F(RegistrationTest, ClassThatCOMCannotCreateIsNotRegistered) {
+    for (DWORD& cookie : cookies_) {
+        CoRevokeClassObject(cookie);
+        cookie = 0;
+    }
+    // The server keys name this test program, which is no in-process server.
+    const HRESULT hr = DllRegisterServer();
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_TRUE(g_standIn.calls.empty()) << "the object was made some other way and registered";
+    EXPECT_EQ(0, g_standIn.created);
+    EXPECT_FALSE(ClassesRootKeyExists(ClassKey(CLSID_LxStandInPage))) << "registration went on past the failure";
+}
+
 TEST_F(RegistrationTest, FirstFailureEndsRegistration) {
     g_standIn.unregisterResult = E_ACCESSDENIED;
     EXPECT_HR(E_ACCESSDENIED, DllRegisterServer());

@@ -50,3 +50,13 @@ std::vector<std::wstring> MapperAudioFilters(REFCLSID clsid) {
     }
     return names;
 }
+
+std::wstring BuiltLibraryPath(const wchar_t* upToBuildTree) {
+    WCHAR exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path(exe);
+    path = path.substr(0, path.find_last_of(L'\\')) + L"\\" + upToBuildTree + L"\\server\\LxReverb.dll";
+    WCHAR full[MAX_PATH];
+    GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}

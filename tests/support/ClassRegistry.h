@@ -18,3 +18,8 @@ bool ClassesRootKeyExists(const std::wstring& key);
 // The names under which the filter mapper offers the class among filters
 // that take audio in and give audio out; empty when it does not.
 std::vector<std::wstring> MapperAudioFilters(REFCLSID clsid);
+
+// The full path of this build tree's LxReverb.dll, from the running
+// program's folder and the way up from it to the tree (L"..\\.." for a test
+// in build\tests\server).
+std::wstring BuiltLibraryPath(const wchar_t* upToBuildTree);

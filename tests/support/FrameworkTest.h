@@ -1,17 +1,23 @@
 #pragma once
 // The fixture of every test that makes framework objects: each test ends
-// with as many live framework objects as it began. HRESULTs print as hex.
+// with as many live framework objects as it began, and in the heap-check run
+// with its heaps intact. HRESULTs print as hex.
 
 #include <gtest/gtest.h>
 
 #include "Graph.h"
+#include "HeapCheck.h"
 #include "Unknown.h"
 
 class FrameworkTest : public ::testing::Test {
 protected:
-    void SetUp() override { liveAtStart_ = CBaseObject::ObjectsActive(); }
+    void SetUp() override {
+        HeapCheck::Begin();
+        liveAtStart_ = CBaseObject::ObjectsActive();
+    }
     void TearDown() override {
         EXPECT_EQ(liveAtStart_, CBaseObject::ObjectsActive()) << "framework objects outlived the test";
+        EXPECT_EQ("", HeapCheck::End()) << "heap check";
     }
 
     ComInit com_;

@@ -77,6 +77,14 @@ HRESULT STDMETHODCALLTYPE CTestSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPE
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE CTestSinkPin::GetAllocator(IMemAllocator** allocator) {
+    if (!allocator) return E_POINTER;
+    if (!sink_->offered_) return CBaseInputPin::GetAllocator(allocator);
+    *allocator = sink_->offered_;
+    (*allocator)->AddRef();
+    return S_OK;
+}
+
 HRESULT CTestSinkPin::CheckMediaType(const CMediaType* type) {
     if (!sink_->accept_) return S_OK;
     return sink_->accept_(*type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -96,6 +104,7 @@ CTestSink::CTestSink()
       endOfStream_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CTestSink::~CTestSink() {
+    if (offered_) offered_->Release();
     delete position_;
     CloseHandle(blocked_);
     CloseHandle(release_);
@@ -151,6 +160,12 @@ CBasePin* CTestSink::GetPin(int n) { return n == 0 ? &pin_ : nullptr; }
 void CTestSink::SetAllocatorRequirements(const ALLOCATOR_PROPERTIES& props) {
     requirements_ = props;
     hasRequirements_ = true;
+}
+
+void CTestSink::OfferAllocator(IMemAllocator* allocator) {
+    if (allocator) allocator->AddRef();
+    if (offered_) offered_->Release();
+    offered_ = allocator;
 }
 
 void CTestSink::BlockReceive() {

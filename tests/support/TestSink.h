@@ -49,6 +49,7 @@ public:
     HRESULT STDMETHODCALLTYPE EndFlush() override;
     HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
     HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;
+    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override;
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
 
@@ -76,6 +77,8 @@ public:
     void SetProposedTypes(std::vector<CMediaType> types) { proposed_ = std::move(types); }
     // What GetAllocatorRequirements reports (default: E_NOTIMPL).
     void SetAllocatorRequirements(const ALLOCATOR_PROPERTIES& props);
+    // The allocator the pin offers upstream (default: a CMemAllocator of its own).
+    void OfferAllocator(IMemAllocator* allocator);
     // What Receive answers once it has recorded a sample (default S_OK).
     void SetReceiveResult(HRESULT hr) { receiveResult_ = hr; }
 
@@ -114,6 +117,7 @@ private:
     bool hasRequirements_ = false;
     ALLOCATOR_PROPERTIES requirements_ = {};
     HRESULT receiveResult_ = S_OK;
+    IMemAllocator* offered_ = nullptr;
 
     std::vector<ReceivedSample> samples_;
     int endOfStreams_ = 0;

@@ -63,6 +63,8 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
 
+    // The one type the pin offers and takes; change it only while unconnected.
+    void SetType(const CMediaType& type) { type_ = type; }
     void SetBuffers(std::vector<TestBuffer> buffers) { buffers_ = std::move(buffers); }
     // Output buffers asked for; size 0 means the largest TestBuffer.
     void SetAllocatorRequest(LONG count, LONG size) {

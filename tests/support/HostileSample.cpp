@@ -1,0 +1,211 @@
+#include "HostileSample.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+DWORD PageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+}  // namespace
+
+CHostileSample* CHostileSample::Create(const HostileSampleSpec& spec) {
+    auto* sample = new (std::nothrow) CHostileSample(spec);
+    if (sample && !sample->region_) {
+        delete sample;
+        return nullptr;
+    }
+    return sample;
+}
+
+CHostileSample::CHostileSample(const HostileSampleSpec& spec) : spec_(spec) {
+    if (!spec_.size) spec_.size = spec_.bufferBytes;
+    const DWORD page = PageSize();
+    const size_t bytes = static_cast<size_t>(std::max<LONG>(spec_.bufferBytes, 0));
+    const size_t pages = (bytes + page - 1) / page;
+    region_ = static_cast<BYTE*>(VirtualAlloc(nullptr, (pages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (!region_) return;
+    DWORD old;
+    VirtualProtect(region_ + pages * page, page, PAGE_NOACCESS, &old);
+    data_ = region_ + pages * page - bytes;
+}
+
+CHostileSample::~CHostileSample() {
+    if (region_) VirtualFree(region_, 0, MEM_RELEASE);
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMediaSample) || IsEqualIID(iid, IID_IMediaSample2)) {
+        *out = static_cast<IMediaSample2*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE CHostileSample::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
+
+ULONG STDMETHODCALLTYPE CHostileSample::Release() {
+    const LONG n = InterlockedDecrement(&refCount_);
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::GetPointer(BYTE** buffer) {
+    if (!buffer) return E_POINTER;
+    *buffer = spec_.nullPointer ? nullptr : data_;
+    return spec_.pointerResult;
+}
+
+LONG STDMETHODCALLTYPE CHostileSample::GetSize() { return *spec_.size; }
+
+HRESULT STDMETHODCALLTYPE CHostileSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) {
+    if (!start || !stop) return E_POINTER;
+    if (!spec_.timed) return VFW_E_SAMPLE_TIME_NOT_SET;
+    *start = spec_.start;
+    *stop = spec_.stop;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) {
+    spec_.timed = start && stop;
+    if (spec_.timed) {
+        spec_.start = *start;
+        spec_.stop = *stop;
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::IsSyncPoint() { return spec_.syncPoint ? S_OK : S_FALSE; }
+
+HRESULT STDMETHODCALLTYPE CHostileSample::SetSyncPoint(WINBOOL syncPoint) {
+    spec_.syncPoint = syncPoint != FALSE;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::IsPreroll() { return S_FALSE; }
+
+HRESULT STDMETHODCALLTYPE CHostileSample::SetPreroll(WINBOOL) { return S_OK; }
+
+LONG STDMETHODCALLTYPE CHostileSample::GetActualDataLength() { return spec_.actual; }
+
+HRESULT STDMETHODCALLTYPE CHostileSample::SetActualDataLength(LONG length) {
+    spec_.actual = length;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::GetMediaType(AM_MEDIA_TYPE** type) {
+    if (!type) return E_POINTER;
+    *type = nullptr;
+    if (!spec_.type) return S_FALSE;
+    *type = CreateMediaType(spec_.type.get());
+    return *type ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::SetMediaType(AM_MEDIA_TYPE* type) {
+    if (type) spec_.type = std::make_shared<CMediaType>(*type);
+    else spec_.type.reset();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::IsDiscontinuity() { return spec_.discontinuity ? S_OK : S_FALSE; }
+
+HRESULT STDMETHODCALLTYPE CHostileSample::SetDiscontinuity(WINBOOL discontinuity) {
+    spec_.discontinuity = discontinuity != FALSE;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::GetMediaTime(LONGLONG*, LONGLONG*) { return VFW_E_MEDIA_TIME_NOT_SET; }
+
+HRESULT STDMETHODCALLTYPE CHostileSample::SetMediaTime(LONGLONG*, LONGLONG*) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE CHostileSample::GetProperties(DWORD size, BYTE* properties) {
+    if (!properties) return E_POINTER;
+    lastProperties_ = properties;
+    AM_SAMPLE2_PROPERTIES all = {};
+    all.cbData = std::min<DWORD>(std::min<DWORD>(size, sizeof(all)), spec_.propertiesBytes);
+    all.dwSampleFlags = (spec_.timed ? AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID : 0) |
+                        (spec_.syncPoint ? AM_SAMPLE_SPLICEPOINT : 0) |
+                        (spec_.discontinuity ? AM_SAMPLE_DATADISCONTINUITY : 0) |
+                        (spec_.type ? AM_SAMPLE_TYPECHANGED : 0);
+    all.lActual = spec_.actual;
+    all.tStart = spec_.start;
+    all.tStop = spec_.stop;
+    all.dwStreamId = AM_STREAM_MEDIA;
+    all.pMediaType = spec_.type.get();
+    all.pbBuffer = spec_.nullPointer ? nullptr : data_;
+    all.cbBuffer = *spec_.size;
+    std::memcpy(properties, &all, all.cbData);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileSample::SetProperties(DWORD, const BYTE*) { return E_NOTIMPL; }
+
+// ---- allocator ----
+
+CHostileAllocator* CHostileAllocator::Create(std::function<HostileSampleSpec()> nextSample) {
+    return new CHostileAllocator(std::move(nextSample));
+}
+
+HRESULT STDMETHODCALLTYPE CHostileAllocator::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMemAllocator)) {
+        *out = static_cast<IMemAllocator*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE CHostileAllocator::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
+
+ULONG STDMETHODCALLTYPE CHostileAllocator::Release() {
+    const LONG n = InterlockedDecrement(&refCount_);
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+}
+
+HRESULT STDMETHODCALLTYPE CHostileAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
+                                                           ALLOCATOR_PROPERTIES* actual) {
+    if (!request || !actual) return E_POINTER;
+    props_ = *request;
+    *actual = props_;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileAllocator::GetProperties(ALLOCATOR_PROPERTIES* props) {
+    if (!props) return E_POINTER;
+    *props = props_;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileAllocator::Commit() {
+    committed_ = true;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileAllocator::Decommit() {
+    committed_ = false;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*,
+                                                       DWORD) {
+    if (!sample) return E_POINTER;
+    *sample = nullptr;
+    if (!committed_) return VFW_E_NOT_COMMITTED;
+    HostileSampleSpec spec = next_ ? next_() : HostileSampleSpec();
+    if (spec.bufferBytes <= 0 && !spec.size) spec.bufferBytes = props_.cbBuffer;
+    *sample = CHostileSample::Create(spec);
+    return *sample ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE CHostileAllocator::ReleaseBuffer(IMediaSample*) { return S_OK; }
