@@ -368,7 +368,7 @@ TEST_F(StreamingTest, TailLengthStaysWithinItsBounds) {
     const Case cases[] = {
         {"the editor's longest decay", 200, 8000, 30 * 8000},
         {"negative decay", -5, 8000, 0},
-        {"a decay whose 32-bit product wraps", 357914, 4000, ReverbLimits::MAX_TAIL_SECONDS * 4000},
+        {"a decay whose 32-bit product wraps", 178957, 8000, ReverbLimits::MAX_TAIL_SECONDS * 8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,7 @@ bool applyOverride(const std::string& text, ReverbParams& params, std::string& e
 // One line per factory preset: number, name, decay time and room.
 std::string presetList();
 
-// The engine's rate bounds as messages give them: "4000 to 768000 Hz".
+// The engine's rate bounds as messages give them: "8000 to 768000 Hz".
 std::string supportedRates();
 // Empty for a rate within the engine's bounds, else why it is refused.
 std::string rateProblem(int64_t rate);
