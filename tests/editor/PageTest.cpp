@@ -5,9 +5,11 @@
 #include <windows.h>
 #include <mmreg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "AudioTypes.h"
 #include "EditorRig.h"
@@ -263,22 +265,47 @@ TEST_F(EditorTest, ReleasedWhileActiveTearsDownCleanly) {
     EXPECT_EQ(1, control_->registrations.back().second);
 }
 
+// The highest handle slots in use, found by taking a batch of new GDI and
+// USER objects: where the platform does not count a process's objects (Wine
+// answers 0), handles that were never given back show as slots that new
+// objects must be taken from further up.
+struct HandleSlots {
+    unsigned gdi = 0, user = 0;
+};
+HandleSlots HighestSlots() {
+    HandleSlots slots;
+    HDC screen = GetDC(nullptr);
+    std::vector<HBITMAP> bitmaps;
+    std::vector<HMENU> menus;
+    for (int i = 0; i < 64; ++i) {
+        bitmaps.push_back(CreateCompatibleBitmap(screen, 1, 1));
+        menus.push_back(CreatePopupMenu());
+        slots.gdi = std::max(slots.gdi, static_cast<unsigned>(reinterpret_cast<UINT_PTR>(bitmaps.back()) & 0xFFFF));
+        slots.user = std::max(slots.user, static_cast<unsigned>(reinterpret_cast<UINT_PTR>(menus.back()) & 0xFFFF));
+    }
+    for (HBITMAP b : bitmaps) DeleteObject(b);
+    for (HMENU m : menus) DestroyMenu(m);
+    ReleaseDC(nullptr, screen);
+    return slots;
+}
+
 // Every window, bitmap, menu and timer an opening makes goes with its closing.
 TEST_F(EditorTest, OpeningAndClosingManyTimesLeaksNothing) {
     const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    const int rounds = 300;
-    for (int i = 0; i < rounds; ++i) {
+    HandleSlots settled;
+    for (int i = 0; i < 300; ++i) {
         Open();
         if (HasFatalFailure()) return;
         Close();
+        if (i == 10) settled = HighestSlots();
     }
-    const DWORD gdiAfter = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    const DWORD userAfter = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    EXPECT_EQ(gdiBefore, gdiAfter);
-    EXPECT_EQ(userBefore, userAfter);
-    // Where the platform does not count them, an exhausted handle table would
-    // show here: the last page must still have its whole skin and every control.
+    EXPECT_EQ(gdiBefore, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+    EXPECT_EQ(userBefore, GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
+    const HandleSlots last = HighestSlots();
+    EXPECT_EQ(settled.gdi, last.gdi) << "GDI objects were left behind";
+    EXPECT_EQ(settled.user, last.user) << "windows or menus were left behind";
+    // And the last page still has its whole skin and every control.
     Open();
     for (int id = Page::FIRST_CONTROL; id <= Page::LAST_CONTROL; ++id)
         ASSERT_NE(nullptr, controlWindow(id)) << "control " << id;
