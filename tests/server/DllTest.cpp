@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltLibrary.h"
 #include "ClassRegistry.h"
 #include "FrameworkTest.h"
 #include "Outer.h"
@@ -33,14 +34,7 @@ const ServedClass kClasses[] = {
 class DllTest : public FrameworkTest {
 protected:
     static void SetUpTestSuite() {
-        // The test runs in build\tests\server; the library is build\server\LxReverb.dll.
-        WCHAR exe[MAX_PATH];
-        GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        std::wstring path(exe);
-        path = path.substr(0, path.find_last_of(L'\\')) + L"\\..\\..\\server\\LxReverb.dll";
-        WCHAR full[MAX_PATH];
-        GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-        module_ = LoadLibraryW(full);
+        module_ = LoadBuiltLibrary();
         if (module_) GetModuleFileNameW(module_, modulePath_, MAX_PATH);
     }
 

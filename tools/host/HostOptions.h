@@ -9,6 +9,8 @@
 struct HostOptions : CommonOptions {
     std::string loadSettings;  // 168-byte persisted setting to start from
     std::string saveSettings;  // where to store the setting used
+    bool editor = false;       // "lxhost editor": play in a loop and show the editor
+    std::string screenshot;    // editor: PNG of the open editor, then close it
 
     // Only a settings file is wanted: no input, no output.
     bool settingsOnly() const { return input.empty() && output.empty() && !saveSettings.empty(); }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ComInit.h"
+#include "EditorSession.h"
 #include "HostOptions.h"
+#include "HostSetting.h"
 #include "PendingFile.h"
 #include "ReverbGraph.h"
 #include "SettingsFile.h"
@@ -22,22 +24,6 @@ int Fail(const std::string& error) {
     return 1;
 }
 
-// The setting the options ask for, put into the filter.
-bool Configure(const HostOptions& o, ReverbGraph& graph, std::string& error) {
-    const bool loaded = !o.loadSettings.empty();
-    if (loaded && !LoadSettingsFile(graph.Persist(), Widen(o.loadSettings), error)) return false;
-
-    ReverbParamsEx record = {};
-    graph.Control()->GetParameters(ALL_PARAMS, &record);
-    if (!(loaded ? o.applyOverrides(record.params, error) : o.presetRecord(record.params, error))) return false;
-    if (o.monoOut)
-        record.stereoOutput = 0;
-    else if (!loaded)
-        record.stereoOutput = 1;
-    graph.Control()->SetParameter(ALL_PARAMS, &record);
-    return true;
-}
-
 int Render(const HostOptions& o) {
     CComInit com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) return Fail("cannot start COM: " + HResultText(com.Result()));
@@ -47,7 +33,7 @@ int Render(const HostOptions& o) {
     if (!o.input.empty() && !CheckInputFile(Widen(o.input), error)) return Fail(error);
     ReverbGraph graph;
     if (!graph.CreateFilter(error)) return Fail(error);
-    if (!Configure(o, graph, error)) return Fail(error);
+    if (!ConfigureFilter(o, graph, error)) return Fail(error);
     if (!o.saveSettings.empty() && !SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error))
         return Fail(error);
     if (o.settingsOnly()) return 0;
@@ -101,5 +87,5 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     if (printHelpOrPresets(options, hostUsageText())) return 0;
-    return Render(options);
+    return options.editor ? RunEditor(options) : Render(options);
 }
