@@ -156,6 +156,21 @@ TEST_F(EditorTest, WhatsThisOpensTheControlsTopicOrThePages) {
     EXPECT_TRUE(g_trackedMenus.empty());
 }
 
+TEST(ContextHelpPath, TheHelpFileSitsBesideTheModuleAndNeverOverflows) {
+    char module[MAX_PATH];
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string expected(module);
+    expected = expected.substr(0, expected.find_last_of('\\') + 1) + "LxReverb.HLP";
+    EXPECT_EQ(expected, ContextHelp(nullptr, nullptr, "LxReverb.HLP", HelpIdPairs).Path());
+    // A name that cannot fit is not cut into some other file's name.
+    const std::string longName(300, 'x');
+    ContextHelp tooLong(nullptr, nullptr, longName.c_str(), HelpIdPairs);
+    EXPECT_STREQ("", tooLong.Path());
+    const std::string fits(250, 'y');
+    ContextHelp bare(nullptr, nullptr, fits.c_str(), HelpIdPairs);
+    EXPECT_EQ(fits, bare.Path()) << "without room for the folder, the bare name";
+}
+
 TEST_F(EditorTest, TheRealMenuAnswersItsKeys) {
     ReverbEditorPage::trackMenu = RealMenuTracker();
     Open();

@@ -186,6 +186,17 @@ TEST_F(EditorTest, ALoadedSettingRefreshesTheOpenEditor) {
     EXPECT_TRUE(control_->sent.empty()) << "a setting from the filter is not sent back";
 }
 
+TEST_F(EditorTest, ARecordWithoutANameEndIsShownCutShort) {
+    Open();
+    ReverbParamsEx record = filterRecord();
+    std::memset(record.params.name, 'A', sizeof record.params.name);
+    SendMessageA(dialog(), WM_COMMAND, WM_REVERB_PARAMS, reinterpret_cast<LPARAM>(&record));
+    EXPECT_EQ("01: " + std::string(71, 'A'), std::string(editor()->Display(Page::PRESET_DISPLAY)->Text()));
+    // The editor page leaves every key to the dialog; its controls claim their own.
+    EXPECT_EQ(0, SendMessageA(editorWindow(), WM_GETDLGCODE, 0, 0));
+    EXPECT_EQ(DLGC_WANTARROWS, SendMessageA(controlWindow(Page::SHAPE_PAD), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+}
+
 TEST_F(EditorTest, InputFormatDecidesWhetherMonoExpansionCanBeSwitched) {
     Open();
     LxButton* mono = editor()->Button(Page::STEREO_BUTTON);
