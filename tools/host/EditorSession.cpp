@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FileChecks.h"
 #include "HostSetting.h"
 #include "PngWriter.h"
 #include "ReverbGraph.h"
@@ -23,11 +24,6 @@ namespace {
 
 constexpr UINT WM_GRAPH_EVENT = WM_APP + 1;
 constexpr const char* EVENT_WINDOW_CLASS = "LxHostGraphEvents";
-
-int Fail(const std::string& error) {
-    std::fprintf(stderr, "lxhost: %s\n", error.c_str());
-    return 1;
-}
 
 // The graph that plays the input over and over: on completion it goes back
 // to the start. Its events arrive as window messages, so the property
@@ -97,8 +93,7 @@ private:
                 control_->Run();
             } else if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED || code == EC_USERABORT) {
                 const HRESULT cause = FAILED(static_cast<HRESULT>(param1)) ? static_cast<HRESULT>(param1) : E_FAIL;
-                std::fprintf(stderr, "lxhost: playback stopped: %s; the editor stays open\n",
-                             HResultText(cause).c_str());
+                Say("lxhost: playback stopped: %s; the editor stays open\n", HResultText(cause).c_str());
                 control_->Stop();
             }
         }
@@ -184,7 +179,7 @@ bool SaveWindow(HWND window, const std::string& path, std::string& error) {
     DeleteDC(mem);
     ReleaseDC(window, dc);
     if (!WritePng(path, w, h, rgb)) {
-        error = "cannot write '" + path + "'";
+        error = "cannot write '" + DisplayPath(Widen(path)) + "'";
         return false;
     }
     return true;
@@ -222,7 +217,13 @@ int RunEditor(const HostOptions& o) {
     } oleScope;
 
     std::string error;
-    if (!CheckInputFile(Widen(o.input), error)) return Fail(error);
+    WavLayout layout;
+    if (!InspectInput(Widen(o.input), layout, error)) return Fail(error);
+    // The setting may go back where it came from, but never over the audio.
+    for (const std::string* written : {&o.saveSettings, &o.screenshot}) {
+        if (!written->empty() && SameFile(Widen(*written), Widen(o.input)))
+            return Fail("'" + DisplayPath(Widen(*written)) + "' is the input and cannot also be written");
+    }
     ReverbGraph graph;
     if (!graph.CreateFilter(error)) return Fail(error);
     if (!ConfigureFilter(o, graph, error)) return Fail(error);
@@ -241,9 +242,8 @@ int RunEditor(const HostOptions& o) {
         return Fail(error);
     }
     if (!o.quiet)
-        std::fprintf(stderr, "lxhost: playing %s in a loop %s; close the editor to finish\n",
-                     DisplayPath(Widen(o.input)).c_str(),
-                     graph.PlaysToSpeakers() ? "to the sound card" : "silently (no sound device)");
+        Say("lxhost: playing %s in a loop %s; close the editor to finish\n", DisplayPath(Widen(o.input)).c_str(),
+            graph.PlaysToSpeakers() ? "to the sound card" : "silently (no sound device)");
 
     Screenshot shot;
     if (!o.screenshot.empty()) {
@@ -266,14 +266,14 @@ int RunEditor(const HostOptions& o) {
     int status = 0;
     if (!o.screenshot.empty()) {
         if (shot.saved) {
-            if (!o.quiet) std::fprintf(stderr, "lxhost: saved a picture of the editor in %s\n", o.screenshot.c_str());
+            if (!o.quiet) Say("lxhost: saved a picture of the editor in %s\n", DisplayPath(Widen(o.screenshot)).c_str());
         } else {
             status = Fail(shot.error.empty() ? "the editor closed before its picture was taken" : shot.error);
         }
     }
     if (!o.saveSettings.empty()) {
         if (!SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error)) return Fail(error);
-        if (!o.quiet) std::fprintf(stderr, "lxhost: saved the setting in %s\n", o.saveSettings.c_str());
+        if (!o.quiet) Say("lxhost: saved the setting in %s\n", DisplayPath(Widen(o.saveSettings)).c_str());
     }
     graph.Close();
     return status;

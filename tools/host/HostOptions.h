@@ -9,6 +9,10 @@
 struct HostOptions : CommonOptions {
     std::string loadSettings;  // 168-byte persisted setting to start from
     std::string saveSettings;  // where to store the setting used
+    bool messagesToStdout = false;
+    // "PATH|NAME": call PATH by NAME in messages (for a wrapper that hands
+    // over files under names of its own).
+    std::vector<std::string> shownAs;
     bool editor = false;       // "lxhost editor": play in a loop and show the editor
     std::string screenshot;    // editor: PNG of the open editor, then close it
 
