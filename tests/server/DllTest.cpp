@@ -3,6 +3,7 @@
 // and the filter mapper.
 
 #include <windows.h>
+#include <ocidl.h>
 #include <olectl.h>
 #include <uuids.h>
 
@@ -26,6 +27,7 @@ struct ServedClass {
 };
 const ServedClass kClasses[] = {
     {&CLSID_ReverbFilter, L"Lx Vantre Reverb"},
+    {&CLSID_ReverbPropertyPage, L"Lx Vantre Reverb Property Page"},
 };
 
 class DllTest : public FrameworkTest {
@@ -112,6 +114,35 @@ TEST_F(DllTest, CreatesTheFilterAndStaysLoadedWhileItLives) {
     EXPECT_HR(S_OK, canUnloadNow_());
 }
 
+TEST_F(DllTest, CreatesThePropertyPageAndStaysLoadedWhileItLives) {
+    auto factory = Factory(CLSID_ReverbPropertyPage);
+    ASSERT_TRUE(factory);
+    ComPtr<IPropertyPage> page;
+    ASSERT_HR(S_OK, factory->CreateInstance(nullptr, IID_IPropertyPage, page.putVoid()));
+    EXPECT_HR(S_FALSE, canUnloadNow_());
+    PROPPAGEINFO info{};
+    ASSERT_HR(S_OK, page->GetPageInfo(&info));
+    EXPECT_STREQ(L"Lx Vantre Reverb", info.pszTitle) << "the title comes from the library's own strings";
+    // The help file sits beside the library.
+    std::wstring help(modulePath_);
+    help = help.substr(0, help.find_last_of(L'\\') + 1) + L"LxReverb.hlp";
+    EXPECT_STREQ(help.c_str(), info.pszHelpFile);
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszHelpFile);
+
+    // Shown on a window of ours with the library's own dialog and skin.
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 560, 260, nullptr, nullptr, nullptr, nullptr);
+    RECT rect = {0, 0, 549, 249};
+    ASSERT_HR(S_OK, page->Activate(parent, &rect, FALSE));
+    HWND editor = FindWindowExA(GetWindow(parent, GW_CHILD), nullptr, "LxGraphics", "Lx Vantre Reverb");
+    ASSERT_NE(nullptr, editor);
+    EXPECT_NE(nullptr, GetDlgItem(editor, 104)) << "the dial";
+    EXPECT_HR(S_OK, page->Deactivate());
+    DestroyWindow(parent);
+    page.reset();
+    EXPECT_HR(S_OK, canUnloadNow_());
+}
+
 TEST_F(DllTest, TheFilterCanBeAggregated) {
     auto factory = Factory(CLSID_ReverbFilter);
     ASSERT_TRUE(factory);
@@ -187,10 +218,15 @@ TEST_F(DllRegistrationTest, RegistersServerKeysAndTheMapperEntry) {
             EXPECT_TRUE(ClassesRootKeyExists(pinKey + L"\\Types\\" + audio + L"\\" + any));
         }
 
-        // And any host now finds the filter through the registry.
+        // And any host now finds the filter and its page through the registry.
         ComPtr<IBaseFilter> filter;
         EXPECT_HR(S_OK, CoCreateInstance(CLSID_ReverbFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          filter.putVoid()));
+        ComPtr<IPropertyPage> page;
+        EXPECT_HR(S_OK, CoCreateInstance(CLSID_ReverbPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IPropertyPage, page.putVoid()));
+        // The page lists no mapper entry of its own.
+        EXPECT_TRUE(MapperAudioFilters(CLSID_ReverbPropertyPage).empty());
     }
 }
 
@@ -204,6 +240,9 @@ TEST_F(DllRegistrationTest, UnregistersEverythingAndMayRunTwice) {
         ComPtr<IBaseFilter> filter;
         EXPECT_HR(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_ReverbFilter, nullptr, CLSCTX_INPROC_SERVER,
                                                         IID_IBaseFilter, filter.putVoid()));
+        ComPtr<IPropertyPage> page;
+        EXPECT_HR(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_ReverbPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
+                                                        IID_IPropertyPage, page.putVoid()));
     }
 }
 

@@ -326,4 +326,43 @@ TEST_F(HostTest, SavedSettingsRenderLikeTheOptionsThatMadeThem) {
     EXPECT_TRUE(ReadFileBytes(Path(L"direct.wav")) == ReadFileBytes(Path(L"loaded.wav")));
 }
 
+// The editor mode, as scripts/editor --screenshot drives it: the page opens
+// in the platform's property frame on the playing filter, its picture is
+// saved, the frame closes and the setting is stored.
+TEST_F(HostTest, EditorModeShowsThePageAndSavesTheSetting) {
+    WriteInput(Path(L"in.wav"), WAVE_FORMAT_PCM, 2, 44100, 44100 * 2);
+    const Outcome r = Run({L"editor", Path(L"in.wav"), L"--preset", L"church", L"--set", L"mixPercent=40",
+                           L"--screenshot", Path(L"editor.png"), L"--save-settings", Path(L"mine.lxs"), L"-q"});
+    ASSERT_EQ(0u, r.exitCode) << r.err;
+    const std::vector<BYTE> png = ReadFileBytes(Path(L"editor.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(0, std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8));
+    auto be32 = [&](size_t at) {
+        return static_cast<uint32_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    };
+    EXPECT_GE(be32(16), 549u) << "the picture holds the whole page";
+    EXPECT_GE(be32(20), 249u);
+    const std::vector<BYTE> setting = ReadFileBytes(Path(L"mine.lxs"));
+    ASSERT_EQ(168u, setting.size());
+    ReverbParamsEx record;
+    std::memcpy(&record, &setting[20], sizeof(record));
+    EXPECT_STREQ("Church", record.params.name);
+    EXPECT_EQ(40, record.params.mixPercent);
+
+    struct Case {
+        std::vector<std::wstring> args;
+        const char* says;
+    } usage[] = {
+        {{L"editor"}, "no input"},
+        {{L"editor", Path(L"in.wav"), L"-o", Path(L"out.wav")}, "writes no WAV file"},
+        {{Path(L"in.wav"), L"--screenshot", Path(L"x.png")}, "--screenshot"},
+    };
+    for (const Case& c : usage) {
+        SCOPED_TRACE(c.says);
+        const Outcome u = Run(c.args);
+        EXPECT_EQ(2u, u.exitCode);
+        EXPECT_NE(std::string::npos, u.err.find(c.says)) << u.err;
+    }
+}
+
 }  // namespace

@@ -1,9 +1,16 @@
 #include "HostOptions.h"
 
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
-    ArgumentReader in(args);
+    std::vector<std::string> rest = args;
+    if (!rest.empty() && rest.front() == "editor") {
+        o.editor = true;
+        rest.erase(rest.begin());
+    }
+    ArgumentReader in(rest);
     while (in.next()) {
-        if (in.is("--load-settings")) {
+        if (o.editor && in.is("--screenshot")) {
+            if (!in.pathValue(o.screenshot, error)) return false;
+        } else if (in.is("--load-settings")) {
             if (!in.pathValue(o.loadSettings, error)) return false;
         } else if (in.is("--save-settings")) {
             if (!in.pathValue(o.saveSettings, error)) return false;
@@ -31,6 +38,17 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
     ReverbParams scratch;
     if (!o.presetRecord(scratch, error)) return false;
 
+    if (o.editor) {
+        if (!o.output.empty()) {
+            error = "the editor writes no WAV file: give no -o (render with lxhost IN -o OUT)";
+            return false;
+        }
+        if (o.input.empty()) {
+            error = "no input: give a WAV file for the editor to play";
+            return false;
+        }
+        return true;
+    }
     if (o.settingsOnly()) return true;
     if (o.input.empty()) {
         error = "no input: give a WAV file (or only --save-settings FILE)";
@@ -46,6 +64,8 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
 const char* hostUsageText() {
     return R"(Usage: lxhost [options] INPUT.wav -o OUTPUT.wav
        lxhost [reverb options] --save-settings FILE
+       lxhost editor INPUT.wav [reverb options] [--save-settings FILE]
+              [--screenshot FILE.png]
 
 Renders a WAV file through the real DirectShow graph: File Source (Async),
 the system's WAVE parser, the "Lx Vantre Reverb" filter from the registered
@@ -66,6 +86,14 @@ Reverb:
   --save-settings FILE     store the setting used, in the same format; without
                            INPUT and -o nothing is rendered
 
+Editor:
+  editor                   play INPUT in a loop at real-time pace (to the sound
+                           card, or a null renderer without one) and open the
+                           filter's property page in the system's property
+                           frame; every edit is heard at once. On closing,
+                           --save-settings stores the setting dialled in.
+  --screenshot FILE.png    picture of the open editor, then close it
+
 Other:
   -o, --output FILE        WAV file to write
   --list-presets           print the factory presets and exit
@@ -81,5 +109,6 @@ Examples:
   lxhost song.wav -o wet.wav --preset church --set mixPercent=30
   lxhost --preset "Grand Hall" --set decayTenths=40 --save-settings hall.lxs
   lxhost song.wav -o wet.wav --load-settings hall.lxs
+  lxhost editor song.wav --preset church --save-settings mine.lxs
 )";
 }

@@ -13,6 +13,8 @@ struct HostOptions : CommonOptions {
     // "PATH|NAME": call PATH by NAME in messages (for a wrapper that hands
     // over files under names of its own).
     std::vector<std::string> shownAs;
+    bool editor = false;       // "lxhost editor": play in a loop and show the editor
+    std::string screenshot;    // editor: PNG of the open editor, then close it
 
     // Only a settings file is wanted: no input, no output.
     bool settingsOnly() const { return input.empty() && output.empty() && !saveSettings.empty(); }

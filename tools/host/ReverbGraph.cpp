@@ -21,8 +21,9 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// The system's WAVE parser; the SDK headers do not name it.
+// The system's WAVE parser and null renderer; the SDK headers do not name them.
 const CLSID CLSID_WaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 0xc7, 0x7e, 0xf5, 0x8a}};
+const CLSID CLSID_NullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
     ComPtr<IEnumPins> pins;
@@ -109,7 +110,7 @@ void ReverbGraph::Close() {
     if (graph_) {
         ComPtr<IMediaControl> control;
         if (SUCCEEDED(graph_.As(&control))) control->Stop();
-        IBaseFilter* const filters[] = {writer_, reverb_.Get(), parser_.Get(), source_.Get()};
+        IBaseFilter* const filters[] = {writer_, renderer_.Get(), reverb_.Get(), parser_.Get(), source_.Get()};
         // After a Run that failed half way Wine's graph counts itself stopped
         // while the filters upstream of the failure are still paused; it then
         // refuses to remove them, and its final release tears them down
@@ -125,6 +126,7 @@ void ReverbGraph::Close() {
     graph_.Reset();
     source_.Reset();
     parser_.Reset();
+    renderer_.Reset();
     if (writer_) writer_->Release();
     writer_ = nullptr;
 }
@@ -155,6 +157,50 @@ bool ReverbGraph::Connect(IPin* out, IPin* in, std::string& error, const std::st
 }
 
 bool ReverbGraph::Build(const std::wstring& input, const std::wstring& outputPath, std::string& error) {
+    ComPtr<IPin> reverbOut;
+    if (!BuildFront(input, reverbOut, error)) return false;
+
+    // Reverb -> our writer.
+    writer_ = CWavWriter::Create();
+    if (!writer_) {
+        error = "out of memory";
+        return false;
+    }
+    HRESULT hr = graph_->AddFilter(writer_, L"WAV Writer");
+    if (SUCCEEDED(hr)) hr = writer_->SetFileName(outputPath.c_str(), nullptr);
+    if (FAILED(hr)) {
+        error = "cannot add the WAV writer to the graph: " + HResultText(hr);
+        return false;
+    }
+    ComPtr<IPin> writerIn = FirstPin(writer_, PINDIR_INPUT);
+    return Connect(reverbOut.Get(), writerIn.Get(), error, "cannot connect the reverb output to the WAV writer");
+}
+
+bool ReverbGraph::BuildPlayback(const std::wstring& input, std::string& error) {
+    ComPtr<IPin> reverbOut;
+    if (!BuildFront(input, reverbOut, error)) return false;
+
+    // The sound card where there is one; a renderer that fails to connect
+    // (no device, or a format it cannot play) makes way for the null one.
+    for (const CLSID* clsid : {&CLSID_DSoundRender, &CLSID_NullRenderer}) {
+        ComPtr<IBaseFilter> renderer;
+        if (FAILED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                    reinterpret_cast<void**>(renderer.GetAddressOf()))))
+            continue;
+        if (FAILED(graph_->AddFilter(renderer.Get(), L"Audio Renderer"))) continue;
+        ComPtr<IPin> rendererIn = FirstPin(renderer.Get(), PINDIR_INPUT);
+        if (rendererIn && SUCCEEDED(graph_->ConnectDirect(reverbOut.Get(), rendererIn.Get(), nullptr))) {
+            renderer_ = renderer;
+            speakers_ = clsid == &CLSID_DSoundRender;
+            return true;
+        }
+        graph_->RemoveFilter(renderer.Get());
+    }
+    error = "cannot connect the reverb output to an audio renderer or a null renderer";
+    return false;
+}
+
+bool ReverbGraph::BuildFront(const std::wstring& input, ComPtr<IPin>& reverbOut, std::string& error) {
     inputName_ = "'" + DisplayPath(input) + "'";
     if (!CheckInputFile(input, error)) return false;
 
@@ -204,7 +250,7 @@ bool ReverbGraph::Build(const std::wstring& input, const std::wstring& outputPat
 
     // Parser -> reverb: the filter decides which formats it takes.
     ComPtr<IPin> parserOut = FirstPin(parser_.Get(), PINDIR_OUTPUT);
-    ComPtr<IPin> reverbIn, reverbOut;
+    ComPtr<IPin> reverbIn;
     reverb_->FindPin(L"In", &reverbIn);
     reverb_->FindPin(L"Out", &reverbOut);
     if (!parserOut) {
@@ -224,21 +270,7 @@ bool ReverbGraph::Build(const std::wstring& input, const std::wstring& outputPat
                 "); it takes 16-bit PCM or 32-bit float, mono or stereo";
         return false;
     }
-
-    // Reverb -> our writer.
-    writer_ = CWavWriter::Create();
-    if (!writer_) {
-        error = "out of memory";
-        return false;
-    }
-    hr = graph_->AddFilter(writer_, L"WAV Writer");
-    if (SUCCEEDED(hr)) hr = writer_->SetFileName(outputPath.c_str(), nullptr);
-    if (FAILED(hr)) {
-        error = "cannot add the WAV writer to the graph: " + HResultText(hr);
-        return false;
-    }
-    ComPtr<IPin> writerIn = FirstPin(writer_, PINDIR_INPUT);
-    return Connect(reverbOut.Get(), writerIn.Get(), error, "cannot connect the reverb output to the WAV writer");
+    return true;
 }
 
 bool ReverbGraph::Run(bool progress, RenderSummary& summary, std::string& error) {

@@ -34,6 +34,13 @@ public:
 
     // Builds the graph for input, with the writer aimed at outputPath.
     bool Build(const std::wstring& input, const std::wstring& outputPath, std::string& error);
+    // Builds the graph for input with the system's audio renderer at the end,
+    // or a null renderer where there is no sound device; either keeps the
+    // graph's clock, so the audio goes at real-time pace.
+    bool BuildPlayback(const std::wstring& input, std::string& error);
+    bool PlaysToSpeakers() const { return speakers_; }
+    IGraphBuilder* Graph() const { return graph_.Get(); }
+    IBaseFilter* Filter() const { return reverb_.Get(); }
 
     // Runs the graph to its end; false with the reason on failure or when
     // interrupted (WasInterrupted() then tells).
@@ -46,6 +53,8 @@ public:
 
 private:
     bool Connect(IPin* out, IPin* in, std::string& error, const std::string& what);
+    // File source, WAVE parser and the reverb, connected; the reverb's output pin.
+    bool BuildFront(const std::wstring& input, Microsoft::WRL::ComPtr<IPin>& reverbOut, std::string& error);
 
     Microsoft::WRL::ComPtr<IBaseFilter> reverb_;
     Microsoft::WRL::ComPtr<IReverbControl> control_;
@@ -53,7 +62,9 @@ private:
     Microsoft::WRL::ComPtr<IGraphBuilder> graph_;
     Microsoft::WRL::ComPtr<IBaseFilter> source_;
     Microsoft::WRL::ComPtr<IBaseFilter> parser_;
+    Microsoft::WRL::ComPtr<IBaseFilter> renderer_;
     CWavWriter* writer_ = nullptr;
+    bool speakers_ = false;
     std::string inputName_;
     bool interrupted_ = false;
 };

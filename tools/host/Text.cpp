@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <cstdarg>
+
 #include <vfwmsgs.h>
 
 #include <cstdio>
@@ -77,6 +79,19 @@ std::FILE* messageStream = nullptr;
 std::FILE* MessageStream() { return messageStream ? messageStream : stderr; }
 
 void SetMessageStream(std::FILE* stream) { messageStream = stream; }
+
+void Say(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(MessageStream(), format, args);
+    va_end(args);
+    std::fflush(MessageStream());
+}
+
+int Fail(const std::string& error) {
+    Say("lxhost: %s\n", printableLine(error).c_str());
+    return 1;
+}
 
 std::string HResultText(HRESULT hr) {
     char number[16];

@@ -25,3 +25,12 @@ std::string HResultText(HRESULT hr);
 // stderr.
 std::FILE* MessageStream();
 void SetMessageStream(std::FILE* stream);
+
+// One line of lxhost's own on that stream, flushed.
+void Say(const char* format, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// "lxhost: error" with control characters escaped; returns the exit status 1.
+int Fail(const std::string& error);

@@ -4,14 +4,15 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ComInit.h"
+#include "EditorSession.h"
 #include "FileChecks.h"
 #include "HostOptions.h"
+#include "HostSetting.h"
 #include "PendingFile.h"
 #include "PrintableText.h"
 #include "ReverbGraph.h"
@@ -20,35 +21,6 @@
 #include "Text.h"
 
 namespace {
-
-void Say(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(MessageStream(), format, args);
-    va_end(args);
-    std::fflush(MessageStream());
-}
-
-int Fail(const std::string& error) {
-    Say("lxhost: %s\n", printableLine(error).c_str());
-    return 1;
-}
-
-// The setting the options ask for, put into the filter.
-bool Configure(const HostOptions& o, ReverbGraph& graph, std::string& error) {
-    const bool loaded = !o.loadSettings.empty();
-    if (loaded && !LoadSettingsFile(graph.Persist(), Widen(o.loadSettings), error)) return false;
-
-    ReverbParamsEx record = {};
-    graph.Control()->GetParameters(ALL_PARAMS, &record);
-    if (!(loaded ? o.applyOverrides(record.params, error) : o.presetRecord(record.params, error))) return false;
-    if (o.monoOut)
-        record.stereoOutput = 0;
-    else if (!loaded)
-        record.stereoOutput = 1;
-    graph.Control()->SetParameter(ALL_PARAMS, &record);
-    return true;
-}
 
 // No file this run writes may be one it reads or another it writes.
 bool CheckFileRoles(const HostOptions& o, std::string& error) {
@@ -97,7 +69,7 @@ int Render(const HostOptions& o) {
     if (!o.input.empty() && !InspectInput(Widen(o.input), input, error)) return Fail(error);
     ReverbGraph graph;
     if (!graph.CreateFilter(error)) return Fail(error);
-    if (!Configure(o, graph, error)) return Fail(error);
+    if (!ConfigureFilter(o, graph, error)) return Fail(error);
     if (o.settingsOnly()) {
         if (!SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error)) return Fail(error);
         return 0;
@@ -170,5 +142,5 @@ int wmain(int argc, wchar_t** argv) {
         const size_t bar = s.find('|');
         ShowPathAs(Widen(s.substr(0, bar)), s.substr(bar + 1));
     }
-    return Render(options);
+    return options.editor ? RunEditor(options) : Render(options);
 }

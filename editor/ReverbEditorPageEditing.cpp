@@ -1,0 +1,583 @@
+// The editor page's editing: what each control does to the page's record and
+// which change goes to the filter, the dial modes, presets, compare, typed
+// value entry, and apply for state coming from the filter.
+
+#include "ReverbEditorPage.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "FactoryPresets.h"
+#include "LxBitmapSet.h"
+#include "LxButton.h"
+#include "LxDial.h"
+#include "LxDisplay.h"
+#include "LxSlider.h"
+#include "ReverbTables.h"
+#include "ShapePad.h"
+#include "ValueEntryDialog.h"
+
+namespace {
+
+struct DialModeRow {
+    int steps;
+    float min, max;
+};
+// Indexed by the dial mode: preset, decay time (tenths), room size.
+constexpr DialModeRow DIAL_MODES[3] = {{9, 0.0f, 9.0f}, {199, 1.0f, 200.0f}, {8, 0.0f, 8.0f}};
+
+// What a display's reset restores.
+constexpr int DEFAULT_MIX = 50;
+constexpr int DEFAULT_GAIN = 0;
+constexpr int DEFAULT_DECAY = 25;
+constexpr int DEFAULT_SIZE = 2;
+constexpr int DEFAULT_EARLY_DELAY = 0;
+constexpr int DEFAULT_PRESET = 0;
+
+constexpr int SWITCH_ON = 109;
+constexpr int SWITCH_DISABLED = 111;
+constexpr int VALUE_ENTRY_TEMPLATE = 100;
+constexpr int VALUE_ENTRY_EDIT = 101;
+
+// Truncation toward zero that cannot overflow: typed text may hold any number.
+int Truncate(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+int Clamp(long long v, int lo, int hi) { return static_cast<int>(v < lo ? lo : v > hi ? hi : v); }
+
+// A display press: reset, one step down or one step up; 0 for none of them.
+enum class Step { None, Reset, Down, Up };
+Step StepOf(LPARAM keys) {
+    if (keys & MK_SHIFT) return Step::Reset;
+    if (keys & MK_LBUTTON) return Step::Down;
+    if (keys & MK_RBUTTON) return Step::Up;
+    return Step::None;
+}
+long long Stepped(Step step, int value, int reset) {
+    return step == Step::Reset ? reset : static_cast<long long>(value) + (step == Step::Down ? -1 : 1);
+}
+
+}  // namespace
+
+// Dispatches a control's WM_COMMAND by its id.
+void ReverbEditorPage::OnCommand(int id, LPARAM lParam) {
+    switch (id) {
+    case MIX_SLIDER:
+    case INPUT_GAIN_SLIDER:
+    case OUTPUT_GAIN_SLIDER:
+    case ROOM_TYPE_SLIDER:
+    case DIFFUSION_SLIDER:
+    case LO_DAMP_SLIDER:
+    case HI_DAMP_SLIDER:
+        if (lParam) OnSlider(id, Truncate(*reinterpret_cast<const float*>(lParam)));
+        break;
+    case DIAL:
+        if (lParam) OnDial(Truncate(*reinterpret_cast<const float*>(lParam)));
+        break;
+    case SHAPE_PAD:
+        if (lParam) OnPad(reinterpret_cast<const int*>(lParam));
+        break;
+    case STEREO_BUTTON:
+    case COMPARE_BUTTON:
+    case PRESET_MODE_BUTTON:
+    case DECAY_MODE_BUTTON:
+    case SIZE_MODE_BUTTON:
+    case DELAY_UP_BUTTON:
+    case DELAY_DOWN_BUTTON:
+        OnButton(id, lParam);
+        break;
+    case DELAY_DISPLAY:
+    case MIX_DISPLAY:
+    case INPUT_GAIN_DISPLAY:
+    case OUTPUT_GAIN_DISPLAY:
+    case PRESET_DISPLAY:
+    case DECAY_DISPLAY:
+    case SIZE_DISPLAY:
+        OnDisplay(id, static_cast<WPARAM>(lParam));
+        break;
+    default:
+        break;
+    }
+}
+
+void ReverbEditorPage::OnSlider(int id, int value) {
+    ReverbParams& p = record.params;
+    switch (id) {
+    case MIX_SLIDER:
+        BeginEdit(0);
+        p.mixPercent = value;
+        Send(0);
+        if (auto* d = Display(MIX_DISPLAY)) d->Printf("%d%%", p.mixPercent);
+        break;
+    case INPUT_GAIN_SLIDER:
+        BeginEdit(1);
+        p.inputGainDb = value;
+        Send(1);
+        if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf("%ddB", p.inputGainDb);
+        break;
+    case OUTPUT_GAIN_SLIDER:
+        BeginEdit(2);
+        p.outputGainDb = value;
+        Send(2);
+        if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf("%ddB", p.outputGainDb);
+        break;
+    case ROOM_TYPE_SLIDER:
+        BeginEdit(12);
+        p.roomType = value;
+        Send(12);
+        InvalidateRoomTypeIndicator();
+        break;
+    case DIFFUSION_SLIDER:
+        BeginEdit(11);
+        p.diffusionTrim = value;
+        Send(11);
+        InvalidateDiffusionIndicator();
+        break;
+    case LO_DAMP_SLIDER:
+        BeginEdit(8);
+        p.loDampIndex = value;
+        Send(8);
+        ShowPadCell();
+        break;
+    case HI_DAMP_SLIDER:
+        BeginEdit(6);
+        p.hiDampIndex = value;
+        Send(6);
+        ShowPadCell();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReverbEditorPage::OnDial(int value) {
+    ReverbParams& p = record.params;
+    switch (DialMode) {
+    case 0:
+        presetIndex = ReverbTables::clampIndex(value, FACTORY_PRESET_COUNT);
+        BeginEdit(PRESET_PARAMS);
+        ChoosePreset(presetIndex);
+        break;
+    case 1:
+        BeginEdit(3);
+        p.decayTenths = value;
+        Send(3);
+        RefreshDialSection();
+        break;
+    case 2:
+        BeginEdit(13);
+        p.roomSize = value;
+        Send(13);
+        RefreshDialSection();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReverbEditorPage::OnPad(const int* cell) {
+    // Both indices at once, sent as one change; not an edit run of its own.
+    record.params.loDampIndex = cell[0];
+    record.params.hiDampIndex = cell[1];
+    Send(8);
+    if (auto* s = Slider(LO_DAMP_SLIDER)) s->SetValue(static_cast<float>(record.params.loDampIndex));
+    if (auto* s = Slider(HI_DAMP_SLIDER)) s->SetValue(static_cast<float>(record.params.hiDampIndex));
+}
+
+void ReverbEditorPage::OnButton(int id, LPARAM state) {
+    ReverbParams& p = record.params;
+    switch (id) {
+    case PRESET_MODE_BUTTON:
+    case DECAY_MODE_BUTTON:
+    case SIZE_MODE_BUTTON:
+        // Every notification, so a press released outside still switches.
+        DialMode = id - PRESET_MODE_BUTTON;
+        RefreshDialSection();
+        break;
+    case DELAY_UP_BUTTON:
+    case DELAY_DOWN_BUTTON: {
+        if (!state) break;
+        BeginEdit(17);
+        const int step = id == DELAY_UP_BUTTON ? 1 : -1;
+        const long long next = static_cast<long long>(RoomPreDelay()) + p.earlyDelayMs + step;
+        if (next >= 0 && next <= 100) p.earlyDelayMs += step;
+        Send(17);
+        ShowPreDelay();
+        break;
+    }
+    case COMPARE_BUTTON:
+        if (state) Compare();
+        break;
+    case STEREO_BUTTON:
+        record.stereoOutput = state == 0 ? 1 : 0;
+        if (reverb) reverb->SetStereoOutput(record.stereoOutput);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReverbEditorPage::OnDisplay(int id, WPARAM keys) {
+    const Step step = StepOf(static_cast<LPARAM>(keys));
+    if (step == Step::None) return;
+    ReverbParams& p = record.params;
+    switch (id) {
+    case DELAY_DISPLAY:
+        BeginEdit(17);
+        p.earlyDelayMs = Clamp(Stepped(step, p.earlyDelayMs, DEFAULT_EARLY_DELAY), std::numeric_limits<int>::min(),
+                               std::numeric_limits<int>::max());
+        ClampEarlyDelay();
+        Send(17);
+        ShowPreDelay();
+        break;
+    case MIX_DISPLAY:
+        BeginEdit(0);
+        p.mixPercent = Clamp(Stepped(step, p.mixPercent, DEFAULT_MIX), 0, 100);
+        Send(0);
+        ShowMix();
+        break;
+    case INPUT_GAIN_DISPLAY:
+        BeginEdit(1);
+        p.inputGainDb = Clamp(Stepped(step, p.inputGainDb, DEFAULT_GAIN), -70, 0);
+        Send(1);
+        ShowInputGain();
+        break;
+    case OUTPUT_GAIN_DISPLAY:
+        BeginEdit(2);
+        p.outputGainDb = Clamp(Stepped(step, p.outputGainDb, DEFAULT_GAIN), -70, 0);
+        Send(2);
+        ShowOutputGain();
+        break;
+    case PRESET_DISPLAY:
+        // Saves the record for compare like an edit, but keeps the label.
+        if (lastEditId != ALL_PARAMS) {
+            std::memcpy(&undoSnapshot, &p, sizeof undoSnapshot);
+            lastEditId = ALL_PARAMS;
+        }
+        ShowPresetLine();
+        presetIndex = Clamp(Stepped(step, presetIndex, DEFAULT_PRESET), 0, FACTORY_PRESET_COUNT - 1);
+        ChoosePreset(presetIndex);
+        break;
+    case DECAY_DISPLAY:
+        BeginEdit(3);
+        p.decayTenths = Clamp(Stepped(step, p.decayTenths, DEFAULT_DECAY), 1, 200);
+        Send(3);
+        RefreshDialSection();
+        break;
+    case SIZE_DISPLAY:
+        BeginEdit(13);
+        p.roomSize = Clamp(Stepped(step, p.roomSize, DEFAULT_SIZE), 0, 8);
+        Send(13);
+        RefreshDialSection();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
+    ValueEntryData data{};
+    const char* unit;
+    switch (id) {
+    case MIX_SLIDER:
+    case MIX_DISPLAY:
+        data.value = static_cast<float>(record.params.mixPercent);
+        unit = "%";
+        break;
+    case INPUT_GAIN_SLIDER:
+    case INPUT_GAIN_DISPLAY:
+        data.value = static_cast<float>(record.params.inputGainDb);
+        unit = "dB";
+        break;
+    case OUTPUT_GAIN_SLIDER:
+    case OUTPUT_GAIN_DISPLAY:
+        data.value = static_cast<float>(record.params.outputGainDb);
+        unit = "dB";
+        break;
+    case DELAY_UP_BUTTON:
+    case DELAY_DOWN_BUTTON:
+    case DELAY_DISPLAY:
+        data.value = static_cast<float>(PreDelay());
+        unit = "ms";
+        break;
+    case DECAY_DISPLAY:
+        data.value = static_cast<float>(record.params.decayTenths * static_cast<double>(0.1f));
+        unit = "secs";
+        break;
+    default:
+        return;
+    }
+    std::snprintf(data.unit, sizeof data.unit, "%s", unit);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    data.x = cursor.x;
+    data.y = cursor.y;
+
+    // The box runs its own message loop: the page may be closed under it.
+    bool alive = true;
+    aliveFlag = &alive;
+    ValueEntryDialog entry(nullptr, control, instance, VALUE_ENTRY_TEMPLATE, VALUE_ENTRY_EDIT);
+    const int result = entry.RunModal(&data);
+    if (!alive) return;
+    aliveFlag = nullptr;
+    if (result != 1) return;
+
+    const float v = entry.Value();
+    ReverbParams& p = record.params;
+    switch (id) {
+    case MIX_SLIDER:
+    case MIX_DISPLAY:
+        BeginEdit(0);
+        p.mixPercent = Clamp(Truncate(v), 0, 100);
+        Send(0);
+        ShowMix();
+        break;
+    case INPUT_GAIN_SLIDER:
+    case INPUT_GAIN_DISPLAY:
+        BeginEdit(1);
+        p.inputGainDb = Clamp(Truncate(v), -70, 0);
+        Send(1);
+        ShowInputGain();
+        break;
+    case OUTPUT_GAIN_SLIDER:
+    case OUTPUT_GAIN_DISPLAY:
+        BeginEdit(2);
+        p.outputGainDb = Clamp(Truncate(v), -70, 0);
+        Send(2);
+        ShowOutputGain();
+        break;
+    case DELAY_UP_BUTTON:
+    case DELAY_DOWN_BUTTON:
+    case DELAY_DISPLAY:
+        BeginEdit(17);
+        p.earlyDelayMs = Clamp(static_cast<long long>(Truncate(v)) - RoomPreDelay(),
+                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        ClampEarlyDelay();
+        ShowPreDelay();
+        Send(17);
+        break;
+    case DECAY_DISPLAY:
+        BeginEdit(3);
+        // v widened first: a typed 2.3 is just below 2.3 and stores 22.
+        p.decayTenths = Clamp(Truncate(static_cast<double>(v) * 10.0), 1, 200);
+        Send(3);
+        RefreshDialSection();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReverbEditorPage::BeginEdit(int editId) {
+    if (lastEditId != editId) {
+        std::memcpy(&undoSnapshot, &record.params, sizeof undoSnapshot);
+        lastEditId = editId;
+    }
+    std::snprintf(presetLabel, sizeof presetLabel, "**");
+    ShowPresetLine();
+}
+
+void ReverbEditorPage::ChoosePreset(int index) {
+    const int safe = ReverbTables::clampIndex(index, FACTORY_PRESET_COUNT);
+    std::snprintf(presetLabel, sizeof presetLabel, "%.2d", safe + 1);
+    apply(PRESET_PARAMS, &FactoryPresets[safe]);
+    Send(PRESET_PARAMS);
+}
+
+void ReverbEditorPage::Compare() {
+    // A swap: pressing twice returns, and it does not start an edit run.
+    ReverbParams kept;
+    std::memcpy(&kept, &record.params, sizeof kept);
+    apply(ALL_PARAMS, &undoSnapshot);
+    std::memcpy(&undoSnapshot, &kept, sizeof undoSnapshot);
+    Send(ALL_PARAMS);
+}
+
+void ReverbEditorPage::Send(ParamId id) {
+    if (reverb) reverb->SetParameter(id, &record);
+}
+
+void ReverbEditorPage::ShowPresetLine() {
+    // The name is printed from a terminated copy: a record may come without a NUL.
+    char name[sizeof record.params.name];
+    std::memcpy(name, record.params.name, sizeof name);
+    name[sizeof name - 1] = '\0';
+    if (auto* d = Display(PRESET_DISPLAY)) d->Printf("%s: %s", presetLabel, name);
+}
+
+void ReverbEditorPage::ShowMix() {
+    if (auto* d = Display(MIX_DISPLAY)) d->Printf("%d%%", record.params.mixPercent);
+    if (auto* s = Slider(MIX_SLIDER)) s->SetValue(static_cast<float>(record.params.mixPercent));
+}
+
+void ReverbEditorPage::ShowInputGain() {
+    if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.inputGainDb);
+    if (auto* s = Slider(INPUT_GAIN_SLIDER)) s->SetValue(static_cast<float>(record.params.inputGainDb));
+}
+
+void ReverbEditorPage::ShowOutputGain() {
+    if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.outputGainDb);
+    if (auto* s = Slider(OUTPUT_GAIN_SLIDER)) s->SetValue(static_cast<float>(record.params.outputGainDb));
+}
+
+void ReverbEditorPage::ShowPreDelay() {
+    if (auto* d = Display(DELAY_DISPLAY)) d->Printf("%d", PreDelay());
+}
+
+void ReverbEditorPage::ShowPadCell() {
+    if (auto* pad = Pad()) pad->SetCell(record.params.loDampIndex, record.params.hiDampIndex);
+}
+
+int ReverbEditorPage::RoomPreDelay() const {
+    return ReverbTables::roomModel(record.params.roomType, record.params.roomSize).earlyPreDelayMs;
+}
+
+int ReverbEditorPage::PreDelay() const {
+    return Clamp(static_cast<long long>(RoomPreDelay()) + record.params.earlyDelayMs, 0, 100);
+}
+
+void ReverbEditorPage::ClampEarlyDelay() {
+    // The room's own pre-delay plus the offset must stay within 0..100 ms.
+    const int b = RoomPreDelay();
+    int& e = record.params.earlyDelayMs;
+    if (static_cast<long long>(b) + e < 0) e = -b;
+    if (static_cast<long long>(b) + e > 100) e = 100 - b;
+}
+
+void ReverbEditorPage::RefreshDialSection() {
+    const int mode = DialMode < 0 ? 0 : DialMode > 2 ? 2 : DialMode;
+    const ReverbParams& p = record.params;
+    const float modeValue[3] = {static_cast<float>(presetIndex), static_cast<float>(p.decayTenths),
+                                static_cast<float>(p.roomSize)};
+    LxDial* dial = Dial();
+    if (dial) {
+        dial->SetRange(DIAL_MODES[mode].min, DIAL_MODES[mode].max);
+        dial->SetSteps(DIAL_MODES[mode].steps);
+    }
+    for (int m = 0; m < 3; ++m) {
+        LxButton* button = Button(PRESET_MODE_BUTTON + m);
+        if (m == mode) {
+            if (button) button->Disable(skin ? skin->GetBitmap(SWITCH_ON) : nullptr);
+            if (dial) dial->SetValue(modeValue[m]);
+        } else if (button) {
+            button->Enable();
+            button->SetState(0);
+        }
+    }
+    ShowPreDelay();
+    ShowPresetLine();
+    if (auto* d = Display(DECAY_DISPLAY)) d->Printf("Decay Time: %2.1f secs", p.decayTenths * static_cast<double>(0.1f));
+    if (auto* d = Display(SIZE_DISPLAY))
+        d->Printf("Room Size: %s", RoomSizeNames[ReverbTables::clampIndex(p.roomSize, ROOM_SIZE_COUNT)]);
+}
+
+int ReverbEditorPage::apply(ParamId id, const ReverbParams* r) {
+    if (!r || id < PRESET_PARAMS || id > PARAM_ID_LAST || id == 4) return 0;
+    ReverbParams& p = record.params;
+    switch (id) {
+    case ALL_PARAMS:
+    case PRESET_PARAMS: {
+        ReverbParams next;
+        std::memcpy(&next, r, sizeof next);
+        if (id == PRESET_PARAMS) {
+            // A preset never changes the levels the user set.
+            next.mixPercent = p.mixPercent;
+            next.inputGainDb = p.inputGainDb;
+            next.outputGainDb = p.outputGainDb;
+        }
+        std::memcpy(&p, &next, sizeof p);
+        if (id == ALL_PARAMS) {
+            ShowMix();
+            ShowInputGain();
+            ShowOutputGain();
+        }
+        if (auto* s = Slider(HI_DAMP_SLIDER)) s->SetValue(static_cast<float>(p.hiDampIndex));
+        if (auto* s = Slider(LO_DAMP_SLIDER)) s->SetValue(static_cast<float>(p.loDampIndex));
+        ShowPadCell();
+        ShowPreDelay();
+        if (auto* s = Slider(DIFFUSION_SLIDER)) s->SetValue(static_cast<float>(p.diffusionTrim));
+        if (auto* s = Slider(ROOM_TYPE_SLIDER)) s->SetValue(static_cast<float>(p.roomType));
+        RefreshDialSection();
+        InvalidateRoomTypeIndicator();
+        InvalidateDiffusionIndicator();
+        return 1;
+    }
+    case 0:
+        p.mixPercent = r->mixPercent;
+        ShowMix();
+        break;
+    case 1:
+        p.inputGainDb = r->inputGainDb;
+        ShowInputGain();
+        break;
+    case 2:
+        p.outputGainDb = r->outputGainDb;
+        ShowOutputGain();
+        break;
+    case 3:
+        p.decayTenths = r->decayTenths;
+        RefreshDialSection();
+        break;
+    case 5:
+        p.lateLevelDb = r->lateLevelDb;
+        break;
+    case 6:
+        p.hiDampIndex = r->hiDampIndex;
+        if (auto* s = Slider(HI_DAMP_SLIDER)) s->SetValue(static_cast<float>(p.hiDampIndex));
+        ShowPadCell();
+        break;
+    case 8:
+        p.loDampIndex = r->loDampIndex;
+        if (auto* s = Slider(LO_DAMP_SLIDER)) s->SetValue(static_cast<float>(p.loDampIndex));
+        ShowPadCell();
+        break;
+    case 10:
+        p.lateDelayMs = r->lateDelayMs;
+        break;
+    case 11:
+        p.diffusionTrim = r->diffusionTrim;
+        if (auto* s = Slider(DIFFUSION_SLIDER)) s->SetValue(static_cast<float>(p.diffusionTrim));
+        InvalidateDiffusionIndicator();
+        break;
+    case 12:
+        p.roomType = r->roomType;
+        if (auto* s = Slider(ROOM_TYPE_SLIDER)) s->SetValue(static_cast<float>(p.roomType));
+        InvalidateRoomTypeIndicator();
+        break;
+    case 13:
+        p.roomSize = r->roomSize;
+        ShowPreDelay();
+        RefreshDialSection();
+        break;
+    case 14:
+        p.earlyLevelDb = r->earlyLevelDb;
+        break;
+    case 17:
+        p.earlyDelayMs = r->earlyDelayMs;
+        ShowPreDelay();
+        break;
+    case 18:
+        p.reverbLevelDb = r->reverbLevelDb;
+        break;
+    default:  // 7, 9, 15, 16: nothing is taken
+        break;
+    }
+    std::snprintf(presetLabel, sizeof presetLabel, "**");
+    ShowPresetLine();
+    return 1;
+}
+
+void ReverbEditorPage::setStereoInput(bool stereo) {
+    LxButton* button = Button(STEREO_BUTTON);
+    if (!button) return;
+    if (stereo)
+        button->Disable(skin ? skin->GetBitmap(SWITCH_DISABLED) : nullptr);
+    else
+        button->Enable();
+}

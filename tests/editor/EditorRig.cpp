@@ -1,0 +1,273 @@
+#include "EditorRig.h"
+
+#include <cstring>
+
+#include "LxDial.h"
+#include "LxSlider.h"
+
+std::vector<HelpCall> g_helpCalls;
+std::vector<HMENU> g_trackedMenus;
+std::vector<int> g_menuAnswers;
+
+namespace {
+
+BOOL WINAPI RecordHelp(HWND window, LPCSTR file, UINT command, ULONG_PTR data) {
+    g_helpCalls.push_back({window, file ? file : "", command, data});
+    return TRUE;
+}
+
+int AnswerMenu(HMENU menu, int, int, HWND) {
+    g_trackedMenus.push_back(menu);
+    if (g_menuAnswers.empty()) return 0;
+    const int answer = g_menuAnswers.front();
+    g_menuAnswers.erase(g_menuAnswers.begin());
+    return answer;
+}
+
+}  // namespace
+
+float Shown(const LxSlider* slider) { return slider->PositionToValue(slider->Position()); }
+float Shown(const LxDial* dial) { return dial->PositionToValue(dial->Position()); }
+
+HRESULT STDMETHODCALLTYPE RecordingControl::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IReverbControl)) {
+        *out = static_cast<IReverbControl*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+HRESULT STDMETHODCALLTYPE RecordingControl::RegisterNotifyWindow(HWND window, int remove) {
+    registrations.push_back({window, remove});
+    return target_->RegisterNotifyWindow(window, remove);
+}
+HRESULT STDMETHODCALLTYPE RecordingControl::GetMediaFormat(WAVEFORMATEX* format, int pin) {
+    return target_->GetMediaFormat(format, pin);
+}
+HRESULT STDMETHODCALLTYPE RecordingControl::GetStereoOutput(int* stereoOutput) {
+    return target_->GetStereoOutput(stereoOutput);
+}
+HRESULT STDMETHODCALLTYPE RecordingControl::SetStereoOutput(int stereoOutput) {
+    stereoOutputs.push_back(stereoOutput);
+    return target_->SetStereoOutput(stereoOutput);
+}
+HRESULT STDMETHODCALLTYPE RecordingControl::SetParameter(ParamId id, const ReverbParamsEx* record) {
+    sent.push_back(id);
+    return target_->SetParameter(id, record);
+}
+HRESULT STDMETHODCALLTYPE RecordingControl::GetParameters(ParamId id, ReverbParamsEx* record) {
+    return target_->GetParameters(id, record);
+}
+HRESULT STDMETHODCALLTYPE RecordingControl::GetLevels(float* in, int inCount, float* out, int outCount) {
+    if (!fakeLevels) return target_->GetLevels(in, inCount, out, outCount);
+    for (int i = 0; i < inCount && i < 2; ++i) in[i] = levelsIn[i];
+    for (int i = 0; i < outCount && i < 2; ++i) out[i] = levelsOut[i];
+    return S_OK;
+}
+
+// A page site that answers what the page may ask.
+class EditorTest::Site : public IPropertyPageSite {
+public:
+    virtual ~Site() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyPageSite)) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
+    HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD flags) override {
+        statusChanges.push_back(flags);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetLocaleID(LCID* locale) override {
+        *locale = LOCALE_USER_DEFAULT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPageContainer(IUnknown** container) override {
+        *container = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return S_FALSE; }
+
+    long refs = 1;
+    std::vector<DWORD> statusChanges;
+};
+
+void EditorTest::SetUp() {
+    FrameworkTest::SetUp();
+    g_helpCalls.clear();
+    g_trackedMenus.clear();
+    g_menuAnswers.clear();
+    savedHelp_ = ContextHelp::winHelp;
+    savedTracker_ = ReverbEditorPage::trackMenu;
+    ContextHelp::winHelp = RecordHelp;
+    ReverbEditorPage::trackMenu = AnswerMenu;
+
+    HRESULT hr = S_OK;
+    CUnknown* made = ReverbFilter::CreateInstance(nullptr, &hr);
+    ASSERT_NE(nullptr, made);
+    reverb_ = static_cast<ReverbFilter*>(made);
+    made->NonDelegatingQueryInterface(IID_IBaseFilter, filter_.putVoid());
+    control_ = new RecordingControl(static_cast<IReverbControl*>(reverb_));
+    // Hidden unless a test shows it: destroying a shown top-level window is slow under Xvfb.
+    host_ = CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 560, 260, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, host_);
+}
+
+void EditorTest::TearDown() {
+    Close();
+    if (host_) DestroyWindow(host_);
+    Pump();
+    if (control_) {
+        EXPECT_EQ(1, control_->refs()) << "the page kept the filter's interface";
+        delete control_;
+        control_ = nullptr;
+    }
+    filter_.reset();
+    ContextHelp::winHelp = savedHelp_;
+    ReverbEditorPage::trackMenu = savedTracker_;
+    FrameworkTest::TearDown();
+}
+
+void EditorTest::Open(bool visible) {
+    HRESULT hr = S_OK;
+    page_ = static_cast<ReverbPropertyPage*>(ReverbPropertyPage::CreateInstance(nullptr, &hr));
+    ASSERT_NE(nullptr, page_);
+    page_->NonDelegatingQueryInterface(IID_IPropertyPage, reinterpret_cast<void**>(&pageInterface_));
+    ASSERT_NE(nullptr, pageInterface_);
+    site_ = new Site;
+    ASSERT_HR(S_OK, pageInterface_->SetPageSite(site_));
+    IUnknown* objects[] = {control_};
+    ASSERT_HR(S_OK, pageInterface_->SetObjects(1, objects));
+    RECT rect = {0, 0, 549, 249};
+    ASSERT_HR(S_OK, pageInterface_->Activate(host_, &rect, FALSE));
+    if (visible) {
+        ShowWindow(host_, SW_SHOWNOACTIVATE);
+        UpdateWindow(host_);
+    }
+    Pump();
+    ASSERT_NE(nullptr, editor());
+}
+
+void EditorTest::Close() {
+    if (!pageInterface_) return;
+    if (page_->Dialog()) pageInterface_->Deactivate();
+    pageInterface_->SetObjects(0, nullptr);
+    pageInterface_->SetPageSite(nullptr);
+    EXPECT_EQ(1, site_->refs) << "the page kept its site";
+    // The site must not see a dirty page: the editor applies every change at once.
+    for (DWORD flags : site_->statusChanges) EXPECT_FALSE(flags & PROPPAGESTATUS_DIRTY);
+    pageInterface_->Release();
+    pageInterface_ = nullptr;
+    page_ = nullptr;
+    delete site_;
+    site_ = nullptr;
+}
+
+HWND EditorTest::editorWindow() const { return editor() ? editor()->Window() : nullptr; }
+
+HWND EditorTest::controlWindow(int id) const { return GetDlgItem(editorWindow(), id); }
+
+ReverbParamsEx EditorTest::filterRecord() {
+    ReverbParamsEx record{};
+    EXPECT_TRUE(SUCCEEDED(static_cast<IReverbControl*>(reverb_)->GetParameters(ALL_PARAMS, &record)));
+    return record;
+}
+
+int EditorTest::filterStereoOutput() {
+    int value = -1;
+    static_cast<IReverbControl*>(reverb_)->GetStereoOutput(&value);
+    return value;
+}
+
+void EditorTest::SliderMoved(int id, float value) {
+    SendMessageA(editorWindow(), WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&value));
+}
+
+void EditorTest::ButtonSent(int id, int state) {
+    SendMessageA(editorWindow(), WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(state));
+}
+
+void EditorTest::DisplayPressed(int id, WPARAM keys) {
+    SendMessageA(editorWindow(), WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(keys));
+}
+
+void EditorTest::PadPicked(int column, int row) {
+    int cell[2] = {column, row};
+    SendMessageA(editorWindow(), WM_COMMAND, static_cast<WPARAM>(ReverbEditorPage::SHAPE_PAD),
+                 reinterpret_cast<LPARAM>(cell));
+}
+
+void EditorTest::Notify(int id, UINT code) {
+    NMHDR header{};
+    header.hwndFrom = controlWindow(id);
+    header.idFrom = static_cast<UINT_PTR>(id);
+    header.code = code;
+    SendMessageA(editorWindow(), WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+}
+
+void EditorTest::Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+namespace {
+
+EntryScript* g_script = nullptr;
+UINT_PTR g_scriptTimer = 0;
+
+BOOL CALLBACK FindEntryBox(HWND window, LPARAM found) {
+    if (IsWindowVisible(window) && GetDlgItem(window, 101) && (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindEntryBox, reinterpret_cast<LPARAM>(&box));
+    if (!box || !g_script) return;
+    KillTimer(nullptr, timer);
+    g_scriptTimer = 0;
+    EntryScript* script = g_script;
+    g_script = nullptr;
+    script->found = true;
+    HWND edit = GetDlgItem(box, 101);
+    char text[128] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    script->shownText = text;
+    GetWindowRect(box, &script->shownRect);
+    if (script->text) SetWindowTextA(edit, script->text);
+    if (script->key) {
+        PostMessageA(edit, WM_KEYDOWN, script->key, 0);
+        PostMessageA(edit, WM_KEYUP, script->key, 0);
+    } else if (script->activateInstead) {
+        SetActiveWindow(script->activateInstead);
+    }
+}
+
+}  // namespace
+
+void ScriptNextEntry(EntryScript* script) {
+    g_script = script;
+    g_scriptTimer = SetTimer(nullptr, 0, 20, ActOnEntryBox);
+}
+
+void StopEntryScript() {
+    if (g_scriptTimer) KillTimer(nullptr, g_scriptTimer);
+    g_scriptTimer = 0;
+    g_script = nullptr;
+}

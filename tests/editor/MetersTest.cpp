@@ -1,0 +1,299 @@
+// Meters, the peak-hold and help menus, context help, the page's own
+// indicators and where every control sits.
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "ControlHarness.h"
+#include "EditorRig.h"
+#include "FactoryPresets.h"
+#include "LxMeter.h"
+#include "Module.h"
+
+namespace {
+
+using Page = ReverbEditorPage;
+
+TEST(MeterScale, PeaksMapToTheMetersFractions) {
+    const float floorIn = (-93.0f + 96.0f) * 0.0034722222f;
+    struct Case {
+        float amplitude;
+        float in, out;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f},
+        {1.0e-5f, floorIn, 0.0f},
+        {1.0f, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amplitude);
+        EXPECT_EQ(c.in, Page::InputFraction(c.amplitude));
+        EXPECT_EQ(c.out, Page::OutputFraction(c.amplitude));
+    }
+    EXPECT_NEAR(0.0104, floorIn, 1e-4);
+    // Half scale is -6.02 dB: just under two thirds.
+    EXPECT_LT(Page::InputFraction(0.5f), 0.6666667f);
+    EXPECT_GT(Page::InputFraction(0.5f), 0.666f);
+    EXPECT_EQ(0.5f, Page::OutputFraction(0.25118864f)) << "-12 dB";
+    EXPECT_GT(Page::OutputFraction(2.0f), 1.0f) << "the meter limits it";
+}
+
+TEST_F(EditorTest, EachTickShowsTheFiltersPeaksOnBothMeters) {
+    Open();
+    control_->fakeLevels = true;
+    control_->levelsIn[0] = 1.0f;
+    control_->levelsIn[1] = 1.0e-5f;
+    control_->levelsOut[0] = 0.5f;
+    control_->levelsOut[1] = 1.0e-5f;
+    SendMessageA(editorWindow(), WM_TIMER, Page::METER_TIMER, 0);
+    float level = -1;
+    ASSERT_TRUE(editor()->Meter(Page::INPUT_METER)->ReadBar(0, &level, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1.0f, level);
+    editor()->Meter(Page::INPUT_METER)->ReadBar(1, &level, nullptr, nullptr, nullptr);
+    EXPECT_EQ(Page::InputFraction(1.0e-5f), level);
+    editor()->Meter(Page::OUTPUT_METER)->ReadBar(0, &level, nullptr, nullptr, nullptr);
+    EXPECT_EQ(Page::OutputFraction(0.5f), level);
+    editor()->Meter(Page::OUTPUT_METER)->ReadBar(1, &level, nullptr, nullptr, nullptr);
+    EXPECT_EQ(0.0f, level);
+    EXPECT_EQ(2, editor()->Meter(Page::INPUT_METER)->Bars());
+    EXPECT_EQ(32, editor()->Meter(Page::INPUT_METER)->holdTicks);
+    EXPECT_EQ(2, editor()->Meter(Page::OUTPUT_METER)->PeakFall());
+}
+
+TEST_F(EditorTest, PeakMenuActsOnBothMeters) {
+    Open();
+    HMENU menu = editor()->PeakMenu();
+    const struct {
+        UINT id;
+        const char* text;
+    } items[] = {{3, "&Reset Peak Hold"}, {0, ""}, {1, "&Activate Peak Hold"},
+                 {2, "&Deactivate Peak Hold"}, {0, ""}, {0, "&Cancel"}};
+    ASSERT_EQ(6, GetMenuItemCount(menu));
+    for (int i = 0; i < 6; ++i) {
+        char text[64] = {};
+        GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        EXPECT_EQ(std::string(items[i].text), text) << i;
+        if (items[i].text[0]) {
+            EXPECT_EQ(items[i].id, GetMenuItemID(menu, i)) << i;
+            EXPECT_EQ(0u, GetMenuState(menu, i, MF_BYPOSITION) & (MF_CHECKED | MF_GRAYED));
+        }
+    }
+
+    LxMeter* in = editor()->Meter(Page::INPUT_METER);
+    LxMeter* out = editor()->Meter(Page::OUTPUT_METER);
+    const float loud[2] = {0.9f, 0.9f};
+    in->SetLevels(loud, 2);
+    out->SetLevels(loud, 2);
+    struct Step {
+        int meter, command;
+        int holdOn;
+        bool peaksReset;
+    } steps[] = {
+        {Page::OUTPUT_METER, Page::CMD_PEAK_HOLD_ON, 1, false},
+        {Page::INPUT_METER, Page::CMD_CANCEL, 1, false},
+        {Page::INPUT_METER, Page::CMD_RESET_PEAKS, 1, true},
+        {Page::INPUT_METER, Page::CMD_PEAK_HOLD_OFF, 0, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.command);
+        g_menuAnswers = {s.command};
+        g_trackedMenus.clear();
+        Notify(s.meter, static_cast<UINT>(NM_RCLICK));
+        ASSERT_EQ(std::vector<HMENU>{menu}, g_trackedMenus);
+        EXPECT_EQ(s.holdOn, in->peakHoldOn);
+        EXPECT_EQ(s.holdOn, out->peakHoldOn);
+        int peakIn = -1, peakOut = -1;
+        in->ReadBar(0, nullptr, nullptr, &peakIn, nullptr);
+        out->ReadBar(0, nullptr, nullptr, &peakOut, nullptr);
+        EXPECT_EQ(s.peaksReset, peakIn == 0);
+        EXPECT_EQ(s.peaksReset, peakOut == 0);
+    }
+    EXPECT_TRUE(g_helpCalls.empty());
+}
+
+TEST_F(EditorTest, WhatsThisOpensTheControlsTopicOrThePages) {
+    Open();
+    struct Case {
+        int id;
+        int answer;
+        UINT command;  // 0: no help call
+        bool ownWindow;
+    } cases[] = {
+        {Page::SHAPE_PAD, Page::CMD_WHATS_THIS, HELP_WM_HELP, true},
+        {Page::MIX_SLIDER, Page::CMD_WHATS_THIS, HELP_WM_HELP, true},
+        {Page::DIFFUSION_SLIDER, Page::CMD_WHATS_THIS, HELP_CONTEXT, false},
+        {Page::DIAL, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        g_helpCalls.clear();
+        g_trackedMenus.clear();
+        g_menuAnswers = {c.answer};
+        Notify(c.id, static_cast<UINT>(NM_RCLICK));
+        ASSERT_EQ(std::vector<HMENU>{editor()->HelpMenu()}, g_trackedMenus);
+        if (!c.command) {
+            EXPECT_TRUE(g_helpCalls.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, g_helpCalls.size());
+        const HelpCall& call = g_helpCalls[0];
+        EXPECT_EQ(c.command, call.command);
+        EXPECT_EQ(c.ownWindow ? controlWindow(c.id) : dialog(), call.window);
+        EXPECT_EQ(c.command == HELP_WM_HELP ? reinterpret_cast<ULONG_PTR>(HelpIdPairs) : 1000u, call.data);
+        const std::string tail = "\\LxReverb.HLP";
+        EXPECT_EQ(tail, call.file.substr(call.file.size() - tail.size()));
+    }
+    char text[64] = {};
+    GetMenuStringA(editor()->HelpMenu(), 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ("&What's This?", text);
+    EXPECT_EQ(static_cast<UINT>(Page::CMD_WHATS_THIS), GetMenuItemID(editor()->HelpMenu(), 0));
+
+    // The page background is no control: no menu.
+    g_trackedMenus.clear();
+    NMHDR header{editorWindow(), 0, static_cast<UINT>(NM_RCLICK)};
+    SendMessageA(editorWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+    EXPECT_TRUE(g_trackedMenus.empty());
+}
+
+TEST(ContextHelpPath, TheHelpFileSitsBesideTheModuleAndNeverOverflows) {
+    char module[MAX_PATH];
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string expected(module);
+    expected = expected.substr(0, expected.find_last_of('\\') + 1) + "LxReverb.HLP";
+    EXPECT_EQ(expected, ContextHelp(nullptr, nullptr, "LxReverb.HLP", HelpIdPairs).Path());
+    // A name that cannot fit is not cut into some other file's name.
+    const std::string longName(300, 'x');
+    ContextHelp tooLong(nullptr, nullptr, longName.c_str(), HelpIdPairs);
+    EXPECT_STREQ("", tooLong.Path());
+    const std::string fits(250, 'y');
+    ContextHelp bare(nullptr, nullptr, fits.c_str(), HelpIdPairs);
+    EXPECT_EQ(fits, bare.Path()) << "without room for the folder, the bare name";
+}
+
+TEST_F(EditorTest, TheRealMenuAnswersItsKeys) {
+    ReverbEditorPage::trackMenu = RealMenuTracker();
+    Open();
+    // Keys queued before the menu opens are read by its own loop.
+    PostMessageA(editorWindow(), WM_KEYDOWN, 'A', 0);
+    Notify(Page::INPUT_METER, static_cast<UINT>(NM_RCLICK));
+    EXPECT_EQ(1, editor()->Meter(Page::INPUT_METER)->peakHoldOn);
+    PostMessageA(editorWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Notify(Page::OUTPUT_METER, static_cast<UINT>(NM_RCLICK));
+    EXPECT_EQ(1, editor()->Meter(Page::OUTPUT_METER)->peakHoldOn) << "Escape changes nothing";
+}
+
+// The page's composition drawn into a bitmap of our own.
+Pixels Composed(HWND page) {
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 550, 250);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    SendMessageA(page, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0);
+    SelectObject(mem, old);
+    Pixels p = BitmapPixels(bitmap);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return p;
+}
+
+Pixels Region(const Pixels& src, int x, int y, int w, int h) {
+    Pixels p;
+    p.width = w;
+    p.height = h;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) p.rgb.push_back(src.at(x + i, y + j));
+    return p;
+}
+
+TEST_F(EditorTest, IndicatorsShowTheirFrames) {
+    Open();
+    const Pixels diffusion = BitmapPixels(Skin().GetBitmap(132));
+    const Pixels rooms = BitmapPixels(Skin().GetBitmap(133));
+    const int dw = diffusion.width / 17, rw = rooms.width / 3;
+    const struct {
+        int trim, frame;
+    } trims[] = {{-25, 0}, {0, 7}, {25, 15}};
+    for (const auto& t : trims) {
+        SCOPED_TRACE(t.trim);
+        EXPECT_EQ(t.frame, Page::DiffusionFrame(t.trim));
+        SliderMoved(Page::DIFFUSION_SLIDER, static_cast<float>(t.trim));
+        const Pixels page = Composed(editorWindow());
+        EXPECT_EQ(0, Differences(Region(diffusion, t.frame * dw, 0, dw, diffusion.height),
+                                 Region(page, 295, 121, dw, diffusion.height)));
+    }
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(type);
+        SliderMoved(Page::ROOM_TYPE_SLIDER, static_cast<float>(type));
+        const Pixels page = Composed(editorWindow());
+        EXPECT_EQ(0, Differences(Region(rooms, type * rw, 0, rw, rooms.height),
+                                 Region(page, 219, 121, rw, rooms.height)));
+    }
+}
+
+TEST_F(EditorTest, EveryControlSitsWhereTheLayoutPutsIt) {
+    Open(true);
+    // id, top-left, the bitmap that gives its size (and, for buttons, shows now).
+    const struct {
+        int id, x, y, bitmap;
+        bool showsBitmap;
+    } layout[] = {
+        {101, 41, 38, 107, false},  {102, 41, 66, 108, false},  {103, 139, 186, 111, true},
+        {117, 31, 186, 110, true},  {105, 372, 37, 110, true},  {106, 372, 56, 109, true},
+        {107, 372, 75, 110, true},  {111, 477, 132, 125, true}, {112, 477, 170, 127, true},
+        {119, 479, 154, 123, false}, {108, 31, 164, 116, false}, {120, 176, 163, 135, false},
+        {109, 31, 123, 116, false}, {121, 176, 122, 135, false}, {110, 31, 143, 116, false},
+        {122, 176, 142, 135, false}, {113, 220, 185, 115, false}, {114, 296, 185, 115, false},
+        {115, 373, 185, 115, false}, {116, 438, 122, 122, false}, {104, 468, 34, 112, false},
+        {118, 372, 121, 131, false}, {123, 223, 36, 136, false}, {124, 223, 55, 137, false},
+        {125, 223, 73, 138, false},
+    };
+    // A stereo input, so the mono-expansion switch shows its disabled look.
+    SendMessageA(dialog(), WM_COMMAND, MAKEWPARAM(WM_REVERB_FORMAT, 1), 0);
+    editor()->setStereoInput(true);
+    RedrawWindow(editorWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    const Pixels screen = Capture(editorWindow());
+    for (const auto& c : layout) {
+        SCOPED_TRACE(c.id);
+        HWND control = controlWindow(c.id);
+        ASSERT_NE(nullptr, control);
+        RECT r;
+        GetWindowRect(control, &r);
+        MapWindowPoints(HWND_DESKTOP, editorWindow(), reinterpret_cast<POINT*>(&r), 2);
+        const Pixels bitmap = BitmapPixels(Skin().GetBitmap(c.bitmap));
+        EXPECT_EQ(c.x, r.left);
+        EXPECT_EQ(c.y, r.top);
+        if (c.id == 104) continue;  // the dial's window is its face, drawn with the dot on it
+        if (c.id != 108 && c.id != 109 && c.id != 110 && c.id != 113 && c.id != 114 && c.id != 115 && c.id != 116) {
+            EXPECT_EQ(bitmap.width, r.right - r.left);
+            EXPECT_EQ(bitmap.height, r.bottom - r.top);
+        }
+        if (c.showsBitmap) {
+            EXPECT_EQ(0, Differences(bitmap, Region(screen, c.x, c.y, bitmap.width, bitmap.height)));
+        }
+    }
+}
+
+TEST_F(EditorTest, APageWithoutItsSkinStillOpensAndCloses) {
+    // A module without the bitmaps: every skin lookup fails.
+    const HINSTANCE own = LxModule::instance();
+    LxModule::setInstance(GetModuleHandleA("kernel32.dll"));
+    ReverbParamsEx record{FactoryPresets[0], 1};
+    auto* e = new ReverbEditorPage(host_, record);
+    LxModule::setInstance(own);
+    ASSERT_NE(nullptr, e->Window());
+    HWND page = e->Window();
+    e->SetControl(control_);
+    Composed(page);
+    SendMessageA(page, WM_PAINT, 0, 0);
+    SendMessageA(page, WM_TIMER, Page::METER_TIMER, 0);
+    float mix = 20;
+    SendMessageA(page, WM_COMMAND, Page::MIX_SLIDER, reinterpret_cast<LPARAM>(&mix));
+    EXPECT_EQ(20, filterRecord().params.mixPercent);
+    DestroyWindow(page);  // deletes the object
+    EXPECT_FALSE(IsWindow(page));
+}
+
+}  // namespace
