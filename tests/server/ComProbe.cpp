@@ -7,8 +7,8 @@
 //
 //   lxprobe DLL           all of that; exit 0 when the DLL serves the filter
 //                         and every class of it passed
-//   lxprobe --absent DLL  exit 0 when no class names the DLL and the filter
-//                         cannot be created
+//   lxprobe --absent DLL  exit 0 when no class names the DLL, the filter
+//                         cannot be created and the mapper does not list it
 
 #include <windows.h>
 #include <ocidl.h>
@@ -100,13 +100,10 @@ std::wstring CodeModule(IUnknown* object) {
 }
 
 void DescribeFilter(const CLSID& clsid, IUnknown* object) {
-    auto filter = ComPtr<IUnknown>(object).as<IBaseFilter>(IID_IBaseFilter);
-    FILTER_INFO info = {};
-    if (SUCCEEDED(filter->QueryFilterInfo(&info))) {
-        if (info.pGraph) info.pGraph->Release();
-    }
-    std::printf("  filter \"%s\"\n", Utf8(info.achName).c_str());
-    if (MapperAudioFilters(clsid).empty()) Fail("the filter mapper does not list " + Utf8(GuidText(clsid)));
+    if (MapperAudioFilters(clsid).empty())
+        Fail("the filter mapper does not list " + Utf8(GuidText(clsid)));
+    else
+        std::printf("  a filter, in the filter mapper\n");
     auto specify = ComPtr<IUnknown>(object).as<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
     CAUUID pages = {};
     if (specify && SUCCEEDED(specify->GetPages(&pages))) {
@@ -179,6 +176,7 @@ int ProbeAbsent(const std::wstring& dll) {
     if (SUCCEEDED(CoCreateInstance(CLSID_ReverbFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                    object.putVoid())))
         Fail("the filter can still be created, from " + Utf8(CodeModule(object.get())));
+    if (!MapperAudioFilters(CLSID_ReverbFilter).empty()) Fail("the filter mapper still lists the filter");
     std::printf("lxprobe: %s %s\n", Utf8(dll).c_str(), failures ? "is still served" : "serves nothing here");
     return failures ? 1 : 0;
 }
