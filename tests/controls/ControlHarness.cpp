@@ -164,6 +164,16 @@ void CopyRect(Pixels& dst, const Pixels& src, int x0, int y0, int x1, int y1) {
         for (int x = x0 < 0 ? 0 : x0; x < x1 && x < dst.width; ++x) dst.rgb[size_t(y) * dst.width + x] = src.at(x, y);
 }
 
+void CopyArea(Pixels& dst, const Pixels& src, int x, int y, int w, int h, int srcX, int srcY) {
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int dx = x + i, dy = y + j, sx = srcX + i, sy = srcY + j;
+            if (dx < 0 || dy < 0 || dx >= dst.width || dy >= dst.height) continue;
+            if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) continue;
+            dst.rgb[size_t(dy) * dst.width + dx] = src.at(sx, sy);
+        }
+}
+
 int Differences(const Pixels& a, const Pixels& b) {
     if (a.width != b.width || a.height != b.height) return -1;
     int n = 0;

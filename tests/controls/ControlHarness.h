@@ -69,6 +69,9 @@ Pixels BitmapPixels(HBITMAP bmp);
 void Overlay(Pixels& dst, const Pixels& image, const Pixels& mask, int x, int y);
 // Copies columns [x0, x1) x rows [y0, y1) of src into dst at the same place.
 void CopyRect(Pixels& dst, const Pixels& src, int x0, int y0, int x1, int y1);
+// Copies w x h pixels from (srcX, srcY) of src to (x, y) of dst, leaving out
+// what falls outside either.
+void CopyArea(Pixels& dst, const Pixels& src, int x, int y, int w, int h, int srcX, int srcY);
 // Number of pixels that differ.
 int Differences(const Pixels& a, const Pixels& b);
 

@@ -97,7 +97,7 @@ protected:
     }
 
     // Runs lxhost with the arguments (each quoted) and collects its stderr.
-    Outcome Run(const std::vector<std::wstring>& args) {
+    Outcome Run(const std::vector<std::wstring>& args, DWORD waitMs = 120000) {
         const std::wstring errPath = Path(L"stderr.txt");
         SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
         HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
@@ -113,7 +113,7 @@ protected:
         PROCESS_INFORMATION process = {};
         Outcome outcome;
         if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-            WaitForSingleObject(process.hProcess, 120000);
+            if (WaitForSingleObject(process.hProcess, waitMs) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
             GetExitCodeProcess(process.hProcess, &outcome.exitCode);
             CloseHandle(process.hProcess);
             CloseHandle(process.hThread);
@@ -184,12 +184,53 @@ TEST_F(HostTest, RendersEachFormatWithTheWholeTail) {
     }
 }
 
-TEST_F(HostTest, MayReplaceItsOwnInput) {
-    WriteInput(Path(L"song.wav"), WAVE_FORMAT_PCM, 2, 44100, 44100);
-    const Outcome r = Run({Path(L"song.wav"), L"-o", Path(L"song.wav"), L"-q"});
-    EXPECT_EQ(0u, r.exitCode) << r.err;
-    EXPECT_EQ(44100 + TailFrames(25, 44100), ReadWav(Path(L"song.wav")).frames());
-    EXPECT_EQ(0, Leftovers());
+// No file a run writes is one it reads, however it is spelt; a setting is
+// saved only once the render succeeded.
+TEST_F(HostTest, NeverWritesAFileItReads) {
+    WriteInput(Path(L"song.wav"), WAVE_FORMAT_PCM, 2, 44100, 4410);
+    WriteText(Path(L"text.wav"), "this is not a WAV file\n");
+    const std::vector<BYTE> song = ReadFileBytes(Path(L"song.wav"));
+    ASSERT_EQ(0u, Run({L"--save-settings", Path(L"a.lxs")}).exitCode);
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> args;
+        const char* says;
+    } cases[] = {
+        {"output is input", {Path(L"song.wav"), L"-o", Path(L"song.wav")}, "is the input"},
+        {"by another spelling", {Path(L"song.wav"), L"-o", Path(L"..\\lx_host_tests\\SONG.wav")}, "is the input"},
+        {"settings over input", {Path(L"song.wav"), L"-o", Path(L"out.wav"), L"--save-settings", Path(L"song.wav")},
+         "is the input"},
+        {"settings over output", {Path(L"song.wav"), L"-o", Path(L"out.wav"), L"--save-settings", Path(L"out.wav")},
+         "is the output"},
+        {"output over loaded settings", {Path(L"song.wav"), L"-o", Path(L"a.lxs"), L"--load-settings", Path(L"a.lxs")},
+         "is the settings file to load"},
+        {"failed render", {Path(L"text.wav"), L"-o", Path(L"out.wav"), L"--save-settings", Path(L"b.lxs")},
+         "not a WAV file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = Run(c.args);
+        EXPECT_EQ(1u, r.exitCode);
+        EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+        EXPECT_TRUE(song == ReadFileBytes(Path(L"song.wav")));
+        EXPECT_EQ(168u, ReadFileBytes(Path(L"a.lxs")).size());
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Path(L"out.wav").c_str()));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Path(L"b.lxs").c_str()));
+        EXPECT_EQ(0, Leftovers());
+    }
+}
+
+// A graph that cannot run (the writer cannot create its file) is torn down
+// and the host exits at once, not after a hang.
+TEST_F(HostTest, ExitsAtOnceWhenTheGraphCannotRun) {
+    WriteInput(Path(L"in.wav"), WAVE_FORMAT_PCM, 2, 44100, 4410);
+    for (const wchar_t* out : {L"Z:\\proc\\out.wav", L"Z:\\sys\\out.wav"}) {
+        const DWORD start = GetTickCount();
+        const Outcome r = Run({Path(L"in.wav"), L"-o", out}, 30000);
+        EXPECT_EQ(1u, r.exitCode) << r.err;
+        EXPECT_LT(GetTickCount() - start, 30000u);
+        EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << "one line: " << r.err;
+    }
 }
 
 TEST_F(HostTest, FailuresSayWhyInOneLineAndLeaveTheOutputAlone) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "AudioFiles.h"
 #include "FactoryPresets.h"
+#include "PrintableText.h"
 #include "ReverbEngine.h"
+#include "ReverbLimits.h"
 
 namespace {
 
@@ -34,9 +39,11 @@ protected:
 
     static std::string path(const std::string& name) { return std::string(WORKDIR) + "/" + name; }
 
+    // A renderer that runs away (an unbounded tail) fails instead of hanging.
     static Outcome run(const std::string& args) {
         const std::string errFile = path("stderr.txt");
-        const int rc = std::system((std::string(LXRENDER) + " " + args + " 2>'" + errFile + "'").c_str());
+        const int rc =
+            std::system(("timeout 60 " + std::string(LXRENDER) + " " + args + " 2>'" + errFile + "'").c_str());
         Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readText(errFile)};
         return r;
     }
@@ -241,6 +248,202 @@ TEST_F(Render, BadInputGetsOneErrorLineAndKeepsTheOutput) {
     const std::string listing = path("listing.txt");
     std::system(("ls '" + std::string(WORKDIR) + "' >'" + listing + "'").c_str());
     EXPECT_EQ(std::string::npos, readText(listing).find(".tmp-")) << readText(listing);
+}
+
+// A 16-bit PCM WAV file as bytes, with a header that may say what it likes.
+std::string pcmWav(uint32_t rate, uint16_t channels, uint32_t frames) {
+    std::string data(static_cast<size_t>(frames) * channels * 2, '\0');
+    for (size_t i = 0; i < data.size(); i += 97) data[i] = 0x40;
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint16_t align = static_cast<uint16_t>(channels * 2);
+    return "RIFF" + u32(static_cast<uint32_t>(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) +
+           u32(rate) + u32(rate * align) + u16(align) + u16(16) + "data" + u32(static_cast<uint32_t>(data.size())) +
+           data;
+}
+
+std::string mode(const std::string& file) {
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0) return "missing";
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%04o", S_ISLNK(st.st_mode) ? "link " : S_ISREG(st.st_mode) ? "" : "special ",
+                  static_cast<unsigned>(st.st_mode & 07777));
+    return text;
+}
+
+TEST_F(Render, NeverReplacesItsInput) {
+    writeText(path("in.wav"), pcmWav(8000, 1, 800));
+    const std::string original = readText(path("in.wav"));
+    ASSERT_EQ(0, link(path("in.wav").c_str(), path("hard.wav").c_str()));
+    ASSERT_EQ(0, symlink("in.wav", path("soft.wav").c_str()));
+    writeText(path("in.raw"), std::string(800, '\x01'));
+    const char* cases[] = {
+        "'{in.wav}' -o '{in.wav}'",
+        "'{in.wav}' -o '{hard.wav}'",
+        "'{in.wav}' -o '{soft.wav}'",
+        "'{soft.wav}' -o '{in.wav}'",
+        "--raw-in '{in.raw}' --raw-out '{in.raw}'",
+    };
+    for (std::string args : cases) {
+        for (size_t at; (at = args.find('{')) != std::string::npos;) {
+            const size_t end = args.find('}', at);
+            args.replace(at, end - at + 1, path(args.substr(at + 1, end - at - 1)));
+        }
+        const Outcome r = run(args);
+        EXPECT_EQ(1, r.status) << args;
+        EXPECT_NE(std::string::npos, r.err.find("is the input")) << r.err;
+        EXPECT_TRUE(original == readText(path("in.wav"))) << args;
+        EXPECT_EQ("link 0777", mode(path("soft.wav")));
+        EXPECT_TRUE(std::string(800, '\x01') == readText(path("in.raw"))) << args;
+    }
+}
+
+TEST_F(Render, WritesThroughSymlinksAndRefusesSpecialFiles) {
+    writeText(path("in.wav"), pcmWav(8000, 1, 800));
+    mkdir(path("sub").c_str(), 0755);
+    writeText(path("sub/target.wav"), "old");
+    ASSERT_EQ(0, symlink("sub/target.wav", path("link.wav").c_str()));
+    ASSERT_EQ(0, symlink("sub/new.wav", path("dangling.wav").c_str()));
+    for (const char* name : {"link.wav", "dangling.wav"}) {
+        const Outcome r = run("-q '" + path("in.wav") + "' -o '" + path(name) + "'");
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("link 0777", mode(path(name)));
+    }
+    EXPECT_EQ(2, readWav(path("sub/target.wav")).info.channels);
+    EXPECT_EQ(2, readWav(path("sub/new.wav")).info.channels);
+
+    // Our own device node (the same as /dev/null), a FIFO and a folder.
+    ASSERT_EQ(0, mkfifo(path("fifo").c_str(), 0644));
+    const bool device = mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    for (const char* name : {"fifo", "null", "sub"}) {
+        if (std::string(name) == "null" && !device) continue;
+        const std::string before = mode(path(name));
+        const Outcome r = run("-q '" + path("in.wav") + "' -o '" + path(name) + "'");
+        EXPECT_EQ(1, r.status) << name;
+        EXPECT_NE(std::string::npos, r.err.find("not a regular file")) << r.err;
+        EXPECT_EQ(before, mode(path(name)));
+    }
+}
+
+TEST_F(Render, KeepsTheModeOfAnExistingOutput) {
+    writeText(path("in.wav"), pcmWav(8000, 1, 800));
+    for (mode_t m : {0600, 0640, 0444}) {
+        writeText(path("out.wav"), "old");
+        chmod(path("out.wav").c_str(), m);
+        const Outcome r = run("-q '" + path("in.wav") + "' -o '" + path("out.wav") + "'");
+        EXPECT_EQ(0, r.status) << r.err;
+        char want[16];
+        std::snprintf(want, sizeof want, "%04o", static_cast<unsigned>(m));
+        EXPECT_EQ(want, mode(path("out.wav")));
+    }
+}
+
+// Rates and tails within the engine's bounds; outside them one line before
+// anything is allocated or written.
+TEST_F(Render, HoldsRatesAndTailsToTheEngineBounds) {
+    using namespace ReverbLimits;
+    const std::string out = " -o '" + path("out.wav") + "'";
+    struct Case {
+        uint32_t rate;
+        int status;
+    } cases[] = {
+        {static_cast<uint32_t>(MIN_SAMPLE_RATE - 1), 1}, {static_cast<uint32_t>(MIN_SAMPLE_RATE), 0},
+        {static_cast<uint32_t>(MAX_SAMPLE_RATE + 1), 1}, {2147483647u, 1}, {4294967295u, 1},
+    };
+    for (const Case& c : cases) {
+        writeText(path("in.wav"), pcmWav(c.rate, 1, 100));
+        const Outcome r = run("-q --set decayTenths=1 '" + path("in.wav") + "'" + out);
+        EXPECT_EQ(c.status, r.status) << c.rate << ": " << r.err;
+        if (c.status) {
+            EXPECT_NE(std::string::npos, r.err.find(std::to_string(MIN_SAMPLE_RATE) + " to " +
+                                                    std::to_string(MAX_SAMPLE_RATE) + " Hz"))
+                << r.err;
+        }
+    }
+    const Outcome raw = run("--rate " + std::to_string(MAX_SAMPLE_RATE + 1) + out);
+    EXPECT_EQ(2, raw.status) << raw.err;
+
+    // A crafted decay time gets the longest tail, not days of audio.
+    writeText(path("in.raw"), std::string(400, '\0'));
+    const Outcome tail = run("-q --set decayTenths=2000000000 --raw-in '" + path("in.raw") + "' --channels 1 --rate " +
+                             std::to_string(MIN_SAMPLE_RATE) + " --raw-out '" + path("out.raw") + "'");
+    ASSERT_EQ(0, tail.status) << tail.err;
+    struct stat st;
+    ASSERT_EQ(0, stat(path("out.raw").c_str(), &st));
+    EXPECT_EQ((100 + MAX_TAIL_SECONDS * MIN_SAMPLE_RATE) * 2 * 4, st.st_size);
+}
+
+TEST_F(Render, NothingToRenderIsAnError) {
+    writeText(path("empty.wav"), pcmWav(44100, 2, 0));
+    writeText(path("empty.raw"), "");
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"''", 2, "empty"},
+        {"--raw-in ''", 2, "empty"},
+        {"'" + path("empty.wav") + "'", 1, "holds no audio"},
+        {"--raw-in '" + path("empty.raw") + "'", 1, "holds no audio"},
+    };
+    for (const Case& c : cases) {
+        writeText(path("out.wav"), "KEEP");
+        const Outcome r = run(c.args + " -o '" + path("out.wav") + "'");
+        EXPECT_EQ(c.status, r.status) << c.args << ": " << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.says)) << c.args << ": " << r.err;
+        EXPECT_EQ("KEEP", readText(path("out.wav")));
+    }
+    EXPECT_EQ(2, run("-o ''").status);
+}
+
+// A name at the file system's limit: the temporary beside it must not need
+// a longer one.
+TEST_F(Render, WritesANameAtTheLengthLimit) {
+    writeText(path("in.wav"), pcmWav(8000, 1, 100));
+    const long max = pathconf(WORKDIR, _PC_NAME_MAX);
+    ASSERT_GT(max, 8);
+    const std::string name = std::string(static_cast<size_t>(max) - 4, 'n') + ".wav";
+    const Outcome r = run("-q '" + path("in.wav") + "' -o '" + path(name) + "'");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(2, readWav(path(name)).info.channels);
+}
+
+// A WAV whose sizes would wrap is written as RF64; a render of that size
+// is too slow for a test, so the decision is checked here and the real case
+// was rendered once by hand (see README).
+TEST(WavOutput, RF64OnlyWhenThe32BitSizesCannotHoldIt) {
+    const int64_t limit = (0xFFFFFFFFll - 4096) / 8;  // stereo float frames
+    EXPECT_EQ(WavContainer::Wav, wavContainerFor(0, 2, SampleFormat::Float));
+    EXPECT_EQ(WavContainer::Wav, wavContainerFor(limit, 2, SampleFormat::Float));
+    EXPECT_EQ(WavContainer::Rf64, wavContainerFor(limit + 1, 2, SampleFormat::Float));
+    EXPECT_EQ(WavContainer::Wav, wavContainerFor(2 * limit, 2, SampleFormat::Pcm16));
+    EXPECT_EQ(WavContainer::Rf64, wavContainerFor(4 * limit + 4, 1, SampleFormat::Pcm16));
+    EXPECT_EQ(WavContainer::Rf64UnlessSmall, wavContainerFor(-1, 2, SampleFormat::Pcm16));
+}
+
+TEST_F(Render, SmallOutputsStayPlainWav) {
+    writeText(path("in.wav"), pcmWav(8000, 1, 100));
+    ASSERT_EQ(0, run("-q '" + path("in.wav") + "' -o '" + path("out.wav") + "'").status);
+    EXPECT_EQ("RIFF", readText(path("out.wav")).substr(0, 4));
+}
+
+TEST(PrintableText, EscapesWhatATerminalWouldObey) {
+    const struct {
+        const char* in;
+        size_t max;
+        bool asciiOnly;
+        const char* out;
+    } cases[] = {
+        {"Grand Hall", 72, true, "Grand Hall"},
+        {"a\x1b[2Jb\nc", 72, true, "a\\x1b[2Jb\\x0ac"},
+        {"tab\there\x7f", 72, false, "tab\\x09here\\x7f"},
+        {"caf\xc3\xa9 \"q\" \\", 72, true, "caf\\xc3\\xa9 \\x22q\\x22 \\x5c"},
+        {"caf\xc3\xa9 \"q\"", 72, false, "caf\xc3\xa9 \"q\""},
+        {"no terminator here", 5, true, "no te"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.out, printableText(c.in, c.max, c.asciiOnly)) << c.in;
+    const char full[4] = {'a', 'b', 'c', 'd'};  // no NUL: never read past it
+    EXPECT_EQ("abcd", printableName(full));
 }
 
 }  // namespace

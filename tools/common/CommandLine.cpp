@@ -47,6 +47,15 @@ bool ArgumentReader::value(std::string& out, std::string& error) {
     return true;
 }
 
+bool ArgumentReader::pathValue(std::string& out, std::string& error) {
+    if (!value(out, error)) return false;
+    if (out.empty()) {
+        error = "option " + name_ + ": the file name is empty";
+        return false;
+    }
+    return true;
+}
+
 bool ArgumentReader::intValue(long lo, long hi, int& out, std::string& error) {
     std::string v;
     if (!value(v, error)) return false;
@@ -70,7 +79,7 @@ bool ArgumentReader::readCommon(CommonOptions& o, std::string& error) {
     } else if (is("--mono-out")) {
         o.monoOut = true;
     } else if (is("-o") || is("--output")) {
-        return value(o.output, error);
+        return pathValue(o.output, error);
     } else if (is("--preset")) {
         std::string v;
         if (!value(v, error)) return false;
@@ -85,6 +94,10 @@ bool ArgumentReader::readCommon(CommonOptions& o, std::string& error) {
         o.overrides.push_back(v);
     } else if (name_.size() > 1 && name_[0] == '-') {
         error = "unknown option " + name_ + " (see --help)";
+        return false;
+    } else if (name_.empty()) {
+        // Not "no input": an empty name is a mistake (an unset variable).
+        error = "the input file name is empty";
         return false;
     } else if (o.input.empty()) {
         o.input = name_;

@@ -38,6 +38,8 @@ public:
 
     // The current option's value: its "=value" or the next argument.
     bool value(std::string& out, std::string& error);
+    // A file name as the value; an empty one is refused.
+    bool pathValue(std::string& out, std::string& error);
     // A whole number in [lo, hi] as the value.
     bool intValue(long lo, long hi, int& out, std::string& error);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "FactoryPresets.h"
+#include "ReverbLimits.h"
 
 namespace {
 
@@ -97,9 +98,14 @@ bool applyOverride(const std::string& text, ReverbParams& params, std::string& e
     return false;
 }
 
-int64_t tailFrames(const ReverbParams& params, int64_t rate) {
-    const int64_t decayTenths = params.decayTenths > 0 ? params.decayTenths : 0;
-    return decayTenths * 3 * rate / 20;
+std::string supportedRates() {
+    return std::to_string(ReverbLimits::MIN_SAMPLE_RATE) + " to " + std::to_string(ReverbLimits::MAX_SAMPLE_RATE) +
+           " Hz";
+}
+
+std::string rateProblem(int64_t rate) {
+    if (ReverbLimits::rateSupported(rate)) return {};
+    return "sample rate " + std::to_string(rate) + " Hz is outside the " + supportedRates() + " the reverb supports";
 }
 
 std::string presetList() {

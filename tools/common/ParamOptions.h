@@ -1,6 +1,7 @@
 #pragma once
 // What both renderers know of the reverb record: a factory preset by number
-// or name, FIELD=VALUE overrides of single record fields, and the tail.
+// or name, FIELD=VALUE overrides of single record fields, and the engine's
+// rate bounds.
 
 #include <cstdint>
 #include <string>
@@ -16,10 +17,10 @@ bool applyOverride(const std::string& text, ReverbParams& params, std::string& e
 // One line per factory preset: number, name, decay time and room.
 std::string presetList();
 
-// Frames of tail the filter produces after end of stream: 1.5 times the
-// decay time. A negative decay time has none (the filter's unsigned
-// arithmetic would make it enormous).
-int64_t tailFrames(const ReverbParams& params, int64_t rate);
+// The engine's rate bounds as messages give them: "4000 to 768000 Hz".
+std::string supportedRates();
+// Empty for a rate within the engine's bounds, else why it is refused.
+std::string rateProblem(int64_t rate);
 
 // Whole number in [lo, hi], nothing else in the text.
 bool parseWholeNumber(const char* text, long lo, long hi, long& value);

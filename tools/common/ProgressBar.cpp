@@ -9,16 +9,17 @@
 #endif
 
 namespace {
-bool stderrIsTerminal() {
+bool isTerminal(std::FILE* stream) {
 #ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
+    return _isatty(_fileno(stream)) != 0;
 #else
-    return isatty(STDERR_FILENO) != 0;
+    return isatty(fileno(stream)) != 0;
 #endif
 }
 }  // namespace
 
-ProgressBar::ProgressBar(const char* program, bool wanted) : program_(program), enabled_(wanted && stderrIsTerminal()) {}
+ProgressBar::ProgressBar(const char* program, bool wanted, std::FILE* stream)
+    : program_(program), stream_(stream), enabled_(wanted && isTerminal(stream)) {}
 
 ProgressBar::~ProgressBar() { finish(); }
 
@@ -30,11 +31,11 @@ void ProgressBar::update(int64_t done, int64_t total) {
     char bar[41];
     for (int i = 0; i < 40; ++i) bar[i] = i < percent * 40 / 100 ? '#' : '.';
     bar[40] = 0;
-    std::fprintf(stderr, "\r%s: [%s] %3d%%", program_, bar, percent);
-    std::fflush(stderr);
+    std::fprintf(stream_, "\r%s: [%s] %3d%%", program_, bar, percent);
+    std::fflush(stream_);
 }
 
 void ProgressBar::finish() {
-    if (enabled_ && shown_ >= 0) std::fprintf(stderr, "\n");
+    if (enabled_ && shown_ >= 0) std::fprintf(stream_, "\n");
     shown_ = -1;
 }

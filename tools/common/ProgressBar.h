@@ -1,12 +1,14 @@
 #pragma once
-// A one-line progress bar on stderr, drawn only when stderr is a terminal.
+// A one-line progress bar, drawn only when its stream is a terminal.
 
 #include <cstdint>
+#include <cstdio>
 
 class ProgressBar {
 public:
-    // program: the name the bar starts with.
-    ProgressBar(const char* program, bool wanted);
+    // program: the name the bar starts with; drawn on stream (stderr unless
+    // a host keeps its own lines apart from others' there).
+    ProgressBar(const char* program, bool wanted, std::FILE* stream = stderr);
     // Finishes, so that a message after a failure starts on a line of its own.
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
@@ -18,6 +20,7 @@ public:
 
 private:
     const char* program_;
+    std::FILE* stream_;
     bool enabled_;
     int shown_ = -1;  // percent last drawn
 };

@@ -4,9 +4,19 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
     ArgumentReader in(args);
     while (in.next()) {
         if (in.is("--load-settings")) {
-            if (!in.value(o.loadSettings, error)) return false;
+            if (!in.pathValue(o.loadSettings, error)) return false;
         } else if (in.is("--save-settings")) {
-            if (!in.value(o.saveSettings, error)) return false;
+            if (!in.pathValue(o.saveSettings, error)) return false;
+        } else if (in.is("--show-as")) {
+            std::string v;
+            if (!in.value(v, error)) return false;
+            if (v.find('|') == std::string::npos) {
+                error = "option --show-as: expected PATH|NAME";
+                return false;
+            }
+            o.shownAs.push_back(v);
+        } else if (in.is("--messages-to-stdout")) {
+            o.messagesToStdout = true;
         } else if (!in.readCommon(o, error)) {
             return false;
         }
@@ -42,10 +52,12 @@ the system's WAVE parser, the "Lx Vantre Reverb" filter from the registered
 LxReverb.dll, and a WAV writer. The graph runs without a clock (as fast as
 it goes) until the reverb tail (1.5 times the decay time) has been written.
 
-INPUT is a 16-bit PCM or 32-bit float WAV file, mono or stereo, at any rate.
+INPUT is a 16-bit PCM or 32-bit float WAV file, mono or stereo, at a rate
+the reverb supports, holding at least one frame and at most 2 GiB of audio.
 The output WAV has the input's sample format and rate; it is stereo, or mono
 for mono input with --mono-out. It is written to a temporary file next to
-OUTPUT and renamed when complete.
+OUTPUT and renamed when complete (never over INPUT or a settings file).
+--save-settings writes only after a successful render.
 
 Reverb:
 )" LX_REVERB_OPTIONS_HELP R"(  --load-settings FILE     start from a setting saved by --save-settings (the
@@ -57,6 +69,9 @@ Reverb:
 Other:
   -o, --output FILE        WAV file to write
   --list-presets           print the factory presets and exit
+  --messages-to-stdout     this program's messages and progress bar on stdout,
+                           apart from what system libraries print on stderr
+  --show-as "PATH|NAME"    call the file PATH (as given) NAME in messages
   -q, --quiet              no progress bar and no summary line
   -h, --help               print this help and exit
 

@@ -9,6 +9,10 @@
 struct HostOptions : CommonOptions {
     std::string loadSettings;  // 168-byte persisted setting to start from
     std::string saveSettings;  // where to store the setting used
+    bool messagesToStdout = false;
+    // "PATH|NAME": call PATH by NAME in messages (for a wrapper that hands
+    // over files under names of its own).
+    std::vector<std::string> shownAs;
 
     // Only a settings file is wanted: no input, no output.
     bool settingsOnly() const { return input.empty() && output.empty() && !saveSettings.empty(); }

@@ -11,6 +11,7 @@
 #include "AudioFormat.h"
 #include "MediaType.h"
 #include "ParamOptions.h"
+#include "ReverbLimits.h"
 #include "PendingFile.h"
 #include "ProgressBar.h"
 #include "Text.h"
@@ -97,24 +98,33 @@ bool CheckInputFile(const std::wstring& path, std::string& error) {
     return true;
 }
 
-ReverbGraph::~ReverbGraph() { Close(); }
+ReverbGraph::~ReverbGraph() {
+    Close();
+    control_.Reset();
+    persist_.Reset();
+    reverb_.Reset();
+}
 
 void ReverbGraph::Close() {
     if (graph_) {
         ComPtr<IMediaControl> control;
         if (SUCCEEDED(graph_.As(&control))) control->Stop();
+        IBaseFilter* const filters[] = {writer_, reverb_.Get(), parser_.Get(), source_.Get()};
+        // After a Run that failed half way Wine's graph counts itself stopped
+        // while the filters upstream of the failure are still paused; it then
+        // refuses to remove them, and its final release tears them down
+        // while they stream and never returns. Each is stopped here,
+        // downstream first, as a graph stops them.
+        for (IBaseFilter* f : filters)
+            if (f) f->Stop();
         // Removing the filters disconnects them; connected pins hold their
         // peers, so this is what lets every filter go.
-        for (IBaseFilter* f : {source_.Get(), parser_.Get(), reverb_.Get(),
-                               writer_ ? static_cast<IBaseFilter*>(writer_) : nullptr})
+        for (IBaseFilter* f : filters)
             if (f) graph_->RemoveFilter(f);
     }
     graph_.Reset();
     source_.Reset();
     parser_.Reset();
-    control_.Reset();
-    persist_.Reset();
-    reverb_.Reset();
     if (writer_) writer_->Release();
     writer_ = nullptr;
 }
@@ -249,7 +259,7 @@ bool ReverbGraph::Run(bool progress, RenderSummary& summary, std::string& error)
     const DWORD rate = summary.format.nSamplesPerSec;
     ReverbParamsEx params = {};
     control_->GetParameters(ALL_PARAMS, &params);
-    summary.tailFrames = static_cast<uint64_t>(tailFrames(params.params, rate));
+    summary.tailFrames = static_cast<uint64_t>(ReverbLimits::tailFrames(params.params.decayTenths, rate));
 
     // Offline: no clock, so every filter goes as fast as it can.
     hr = mediaFilter->SetSyncSource(nullptr);
@@ -269,7 +279,7 @@ bool ReverbGraph::Run(bool progress, RenderSummary& summary, std::string& error)
         return false;
     }
 
-    ProgressBar bar("lxhost", progress);
+    ProgressBar bar("lxhost", progress, MessageStream());
     bool ok = false;
     for (;;) {
         if (Interrupted()) {

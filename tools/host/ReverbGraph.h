@@ -40,8 +40,8 @@ public:
     bool Run(bool progress, RenderSummary& summary, std::string& error);
     bool WasInterrupted() const { return interrupted_; }
 
-    // Stops the graph and lets every filter go (and with them the files
-    // they hold open).
+    // Stops the graph and lets every filter but the reverb go (and with them
+    // the files they hold open); the reverb's setting stays readable.
     void Close();
 
 private:

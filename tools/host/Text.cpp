@@ -3,6 +3,10 @@
 #include <vfwmsgs.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "PrintableText.h"
 
 namespace {
 
@@ -42,7 +46,15 @@ std::string Narrow(const std::wstring& wide) {
     return utf8;
 }
 
+namespace {
+std::vector<std::pair<std::wstring, std::string>> shownNames;
+}
+
+void ShowPathAs(const std::wstring& path, const std::string& name) { shownNames.emplace_back(path, name); }
+
 std::string DisplayPath(const std::wstring& path) {
+    for (const auto& shown : shownNames)
+        if (shown.first == path) return printableLine(shown.second);
     using UnixName = char*(CDECL*)(const WCHAR*);
     static const UnixName toUnix = reinterpret_cast<UnixName>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
@@ -52,11 +64,19 @@ std::string DisplayPath(const std::wstring& path) {
         if (char* unix = n && n < MAX_PATH ? toUnix(full) : nullptr) {
             std::string shown(unix);
             HeapFree(GetProcessHeap(), 0, unix);
-            return shown;
+            return printableLine(shown);
         }
     }
-    return Narrow(path);
+    return printableLine(Narrow(path));
 }
+
+namespace {
+std::FILE* messageStream = nullptr;
+}
+
+std::FILE* MessageStream() { return messageStream ? messageStream : stderr; }
+
+void SetMessageStream(std::FILE* stream) { messageStream = stream; }
 
 std::string HResultText(HRESULT hr) {
     char number[16];

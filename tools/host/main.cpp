@@ -4,21 +4,33 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ComInit.h"
+#include "FileChecks.h"
 #include "HostOptions.h"
 #include "PendingFile.h"
+#include "PrintableText.h"
 #include "ReverbGraph.h"
+#include "ReverbLimits.h"
 #include "SettingsFile.h"
 #include "Text.h"
 
 namespace {
 
+void Say(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(MessageStream(), format, args);
+    va_end(args);
+    std::fflush(MessageStream());
+}
+
 int Fail(const std::string& error) {
-    std::fprintf(stderr, "lxhost: %s\n", error.c_str());
+    Say("lxhost: %s\n", printableLine(error).c_str());
     return 1;
 }
 
@@ -38,19 +50,59 @@ bool Configure(const HostOptions& o, ReverbGraph& graph, std::string& error) {
     return true;
 }
 
+// No file this run writes may be one it reads or another it writes.
+bool CheckFileRoles(const HostOptions& o, std::string& error) {
+    struct Role {
+        const std::string& path;
+        const char* what;
+    };
+    const Role written[] = {{o.output, "the output"}, {o.saveSettings, "the settings file to save"}};
+    const Role others[] = {{o.input, "the input"}, {o.loadSettings, "the settings file to load"},
+                           {o.output, "the output"}};
+    for (const Role& w : written) {
+        if (w.path.empty()) continue;
+        for (const Role& r : others) {
+            if (r.path.empty() || &r.path == &w.path) continue;
+            if (SameFile(Widen(w.path), Widen(r.path))) {
+                error = "'" + DisplayPath(Widen(w.path)) + "' is " + r.what + " and cannot also be " + w.what;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The output's size from the input's: a WAV's 32-bit sizes bound it.
+bool CheckOutputSize(const WavLayout& in, ReverbGraph& graph, std::string& error) {
+    ReverbParamsEx record = {};
+    graph.Control()->GetParameters(ALL_PARAMS, &record);
+    const uint64_t channels = in.channels == 1 && !record.stereoOutput ? 1 : 2;
+    const uint64_t frames =
+        in.frames() + static_cast<uint64_t>(ReverbLimits::tailFrames(record.params.decayTenths, in.sampleRate));
+    if (frames * channels * (in.bitsPerSample / 8) + 64 > 0xFFFFFFFFull) {
+        error = "the output would pass the 4 GiB a WAV file can hold (lxrender writes it as RF64)";
+        return false;
+    }
+    return true;
+}
+
 int Render(const HostOptions& o) {
     CComInit com(COINIT_MULTITHREADED);
     if (FAILED(com.Result())) return Fail("cannot start COM: " + HResultText(com.Result()));
 
     std::string error;
+    if (!CheckFileRoles(o, error)) return Fail(error);
     // The cheap checks first: a mistyped input fails before any COM work.
-    if (!o.input.empty() && !CheckInputFile(Widen(o.input), error)) return Fail(error);
+    WavLayout input;
+    if (!o.input.empty() && !InspectInput(Widen(o.input), input, error)) return Fail(error);
     ReverbGraph graph;
     if (!graph.CreateFilter(error)) return Fail(error);
     if (!Configure(o, graph, error)) return Fail(error);
-    if (!o.saveSettings.empty() && !SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error))
-        return Fail(error);
-    if (o.settingsOnly()) return 0;
+    if (o.settingsOnly()) {
+        if (!SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error)) return Fail(error);
+        return 0;
+    }
+    if (!CheckOutputSize(input, graph, error)) return Fail(error);
 
     const std::wstring output = Widen(o.output);
     const std::string shown = DisplayPath(output);
@@ -63,27 +115,37 @@ int Render(const HostOptions& o) {
     if (!graph.Build(Widen(o.input), pending.TempPath(), error) || !graph.Run(!o.quiet, summary, error)) {
         pending.Discard();
         if (graph.WasInterrupted()) {
-            std::fprintf(stderr, "lxhost: interrupted; '%s' left as it was\n", shown.c_str());
+            Say("lxhost: interrupted; '%s' left as it was\n", shown.c_str());
             return 130;
         }
         return Fail(error);
     }
+    // What came through, against what the header promised: a parser that
+    // stops early must not pass for a finished render.
+    const uint64_t rendered = summary.frames > summary.tailFrames ? summary.frames - summary.tailFrames : 0;
+    if (rendered != input.frames()) {
+        pending.Discard();
+        return Fail("the graph delivered " + std::to_string(rendered) + " of the " +
+                    std::to_string(input.frames()) + " frames in '" + DisplayPath(Widen(o.input)) + "'; '" +
+                    shown + "' left as it was");
+    }
     ReverbParamsEx record = {};
     graph.Control()->GetParameters(ALL_PARAMS, &record);
-    record.params.name[sizeof record.params.name - 1] = '\0';
-    // The source still holds the input open; it may be the file replaced.
+    // The source still holds the input open.
     graph.Close();
     hr = pending.Commit();
     if (FAILED(hr)) return Fail("cannot replace '" + shown + "': " + HResultText(hr));
+    // Only a render that succeeded leaves its setting behind.
+    if (!o.saveSettings.empty() && !SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error))
+        return Fail("wrote '" + shown + "' but " + error);
 
     if (!o.quiet) {
         const double rate = summary.format.nSamplesPerSec;
-        const uint64_t input = summary.frames > summary.tailFrames ? summary.frames - summary.tailFrames : 0;
-        std::fprintf(stderr, "lxhost: wrote %s: %s, %s, %lu Hz, %.2f s input + %.2f s tail, preset \"%s\"\n",
-                     shown.c_str(), summary.format.nChannels == 1 ? "mono" : "stereo",
-                     summary.format.wFormatTag == WAVE_FORMAT_PCM ? "16-bit" : "32-bit float",
-                     static_cast<unsigned long>(summary.format.nSamplesPerSec), input / rate,
-                     (summary.frames - input) / rate, record.params.name);
+        Say("lxhost: wrote %s: %s, %s, %lu Hz, %.2f s input + %.2f s tail, preset \"%s\"\n", shown.c_str(),
+            summary.format.nChannels == 1 ? "mono" : "stereo",
+            summary.format.wFormatTag == WAVE_FORMAT_PCM ? "16-bit" : "32-bit float",
+            static_cast<unsigned long>(summary.format.nSamplesPerSec), rendered / rate,
+            (summary.frames - rendered) / rate, printableName(record.params.name).c_str());
     }
     return 0;
 }
@@ -93,13 +155,20 @@ int Render(const HostOptions& o) {
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
+    // Before parsing, so that a usage error goes the same way.
+    for (const std::string& a : args)
+        if (a == "--messages-to-stdout") SetMessageStream(stdout);
 
     HostOptions options;
     std::string error;
     if (!parseHostOptions(args, options, error)) {
-        std::fprintf(stderr, "lxhost: %s\n", error.c_str());
+        Say("lxhost: %s\n", printableLine(error).c_str());
         return 2;
     }
     if (printHelpOrPresets(options, hostUsageText())) return 0;
+    for (const std::string& s : options.shownAs) {
+        const size_t bar = s.find('|');
+        ShowPathAs(Widen(s.substr(0, bar)), s.substr(bar + 1));
+    }
     return Render(options);
 }

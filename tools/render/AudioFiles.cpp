@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "DemoSignal.h"
+#include "ParamOptions.h"
+#include "WavHeader.h"
 
 namespace {
 
@@ -35,7 +37,40 @@ bool cutShort(SNDFILE* file, std::string& detail) {
     return false;
 }
 
+// Room left in a plain WAV's 32-bit sizes for the header and the chunks
+// libsndfile adds (fmt, fact, PEAK), with a wide margin.
+constexpr uint64_t WAV_HEADER_ROOM = 4096;
+constexpr uint64_t WAV_DATA_LIMIT = 0xFFFFFFFFull - WAV_HEADER_ROOM;
+
+int bytesPerSample(SampleFormat format) { return format == SampleFormat::Pcm16 ? 2 : 4; }
+
+// libsndfile refuses some headers it cannot hold (a rate past INT_MAX) with
+// a message about its own structures; the shared reader says what is wrong.
+std::string headerProblem(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string problem, error;
+    WavLayout layout;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        const ReadAt read = [f](uint64_t offset, void* buffer, size_t bytes) -> size_t {
+            if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+            return std::fread(buffer, 1, bytes, f);
+        };
+        if (size > 0 && readWavLayout(read, static_cast<uint64_t>(size), layout, error))
+            problem = rateProblem(layout.sampleRate);
+    }
+    std::fclose(f);
+    return problem;
+}
+
 }  // namespace
+
+WavContainer wavContainerFor(int64_t frames, int channels, SampleFormat format) {
+    if (frames < 0) return WavContainer::Rf64UnlessSmall;
+    const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels * bytesPerSample(format));
+    return bytes > WAV_DATA_LIMIT ? WavContainer::Rf64 : WavContainer::Wav;
+}
 
 SndfileSource::~SndfileSource() {
     if (file_) sf_close(file_);
@@ -47,15 +82,17 @@ bool SndfileSource::open(const std::string& path, std::string& error) {
     std::memset(&info, 0, sizeof info);
     file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (!file_) {
-        error = path + ": cannot read: " + sf_strerror(nullptr);
+        const std::string problem = headerProblem(path);
+        error = path + ": " + (problem.empty() ? "cannot read: " + std::string(sf_strerror(nullptr)) : problem);
         return false;
     }
     if (info.channels < 1 || info.channels > 2) {
         error = path + ": " + std::to_string(info.channels) + " channels; only mono and stereo are supported";
         return false;
     }
-    if (info.samplerate < 1) {
-        error = path + ": no valid sample rate in the header";
+    const std::string rate = rateProblem(info.samplerate);
+    if (!rate.empty()) {
+        error = path + ": " + rate;
         return false;
     }
     std::string detail;
@@ -67,7 +104,8 @@ bool SndfileSource::open(const std::string& path, std::string& error) {
     format_.channels = info.channels;
     format_.format = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? SampleFormat::Pcm16
                                                                            : SampleFormat::Float;
-    format_.frames = info.frames;
+    // libsndfile's mark for a length it cannot know (a pipe).
+    format_.frames = info.frames == SF_COUNT_MAX ? -1 : info.frames;
     return true;
 }
 
@@ -114,8 +152,10 @@ bool RawSource::open(const std::string& path, int rate, int channels, SampleForm
     format_.format = format;
     const long frameBytes = channels * (format == SampleFormat::Pcm16 ? 2 : 4);
     if (std::fseek(file_, 0, SEEK_END) == 0) {
+        // A partial frame at the end leaves the count open, so that the
+        // read reports the file as cut short.
         const long size = std::ftell(file_);
-        if (size >= 0) format_.frames = size / frameBytes;
+        if (size >= 0 && size % frameBytes == 0) format_.frames = size / frameBytes;
         std::fseek(file_, 0, SEEK_SET);
     }
     return true;
@@ -174,18 +214,35 @@ WavSink::~WavSink() {
     if (file_) sf_close(file_);
 }
 
-bool WavSink::open(const std::string& path, int rate, int channels, SampleFormat format,
+bool WavSink::open(const std::string& path, int rate, int channels, SampleFormat format, int64_t frames,
                    std::string& error) {
     path_ = path;
+    frameBytes_ = channels * bytesPerSample(format);
+    const WavContainer container = wavContainerFor(frames, channels, format);
+    plainWav_ = container == WavContainer::Wav;
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | (format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
+    info.format = (plainWav_ ? SF_FORMAT_WAV : SF_FORMAT_RF64) |
+                  (format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
     if (!out_.create(path, error)) return false;
     file_ = sf_open_fd(out_.fd(), SFM_WRITE, &info, SF_FALSE);
     if (!file_) {
         error = path + ": cannot write: " + sf_strerror(nullptr);
+        return false;
+    }
+    // Of unknown length: a plain WAV after all if it stays small enough.
+    if (container == WavContainer::Rf64UnlessSmall) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    return true;
+}
+
+// A plain WAV never gets more than its size fields can say: its length was
+// known in advance, so this only guards against an input that grew.
+bool WavSink::fits(long frames, std::string& error) {
+    dataBytes_ += static_cast<uint64_t>(frames) * static_cast<uint64_t>(frameBytes_);
+    if (plainWav_ && dataBytes_ > WAV_DATA_LIMIT) {
+        error = path_ + ": the output grew past the 4 GiB a WAV file can hold";
         return false;
     }
     return true;
@@ -200,11 +257,11 @@ bool WavSink::checked(sf_count_t wrote, long frames, std::string& error) {
 }
 
 bool WavSink::write(const float* buffer, long frames, std::string& error) {
-    return checked(sf_writef_float(file_, buffer, frames), frames, error);
+    return fits(frames, error) && checked(sf_writef_float(file_, buffer, frames), frames, error);
 }
 
 bool WavSink::write(const int16_t* buffer, long frames, std::string& error) {
-    return checked(sf_writef_short(file_, buffer, frames), frames, error);
+    return fits(frames, error) && checked(sf_writef_short(file_, buffer, frames), frames, error);
 }
 
 bool WavSink::close(std::string& error) {

@@ -85,19 +85,31 @@ public:
     virtual bool close(std::string& error) = 0;
 };
 
+// A plain WAV's size fields hold 32 bits; a file that may pass them is
+// written as RF64 (the same layout with 64-bit sizes) instead.
+enum class WavContainer { Wav, Rf64, Rf64UnlessSmall };
+// frames: what will be written, or -1 when not known in advance.
+WavContainer wavContainerFor(int64_t frames, int channels, SampleFormat format);
+
 class WavSink : public AudioSink {
 public:
     ~WavSink() override;
-    bool open(const std::string& path, int rate, int channels, SampleFormat format, std::string& error);
+    // frames: what will be written, or -1 when not known in advance.
+    bool open(const std::string& path, int rate, int channels, SampleFormat format, int64_t frames,
+              std::string& error);
     bool write(const float* buffer, long frames, std::string& error) override;
     bool write(const int16_t* buffer, long frames, std::string& error) override;
     bool close(std::string& error) override;
 
 private:
     bool checked(sf_count_t wrote, long frames, std::string& error);
+    bool fits(long frames, std::string& error);
     std::string path_;
     OutputFile out_;
     SNDFILE* file_ = nullptr;
+    bool plainWav_ = true;
+    int frameBytes_ = 0;
+    uint64_t dataBytes_ = 0;
 };
 
 class RawSink : public AudioSink {

@@ -1,16 +1,18 @@
 #include "RenderOptions.h"
 
+#include "ReverbLimits.h"
+
 bool parseOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
     bool rateGiven = false, channelsGiven = false;
     // argv[0] is the program (when there is an argv[0] at all).
     ArgumentReader in(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     while (in.next()) {
         if (in.is("--raw-in")) {
-            if (!in.value(o.rawIn, error)) return false;
+            if (!in.pathValue(o.rawIn, error)) return false;
         } else if (in.is("--raw-out")) {
-            if (!in.value(o.rawOut, error)) return false;
+            if (!in.pathValue(o.rawOut, error)) return false;
         } else if (in.is("--rate")) {
-            if (!in.intValue(1, 1000000, o.rate, error)) return false;
+            if (!in.intValue(ReverbLimits::MIN_SAMPLE_RATE, ReverbLimits::MAX_SAMPLE_RATE, o.rate, error)) return false;
             rateGiven = true;
         } else if (in.is("--channels")) {
             if (!in.intValue(1, 2, o.channels, error)) return false;
@@ -60,11 +62,14 @@ Renders audio through the Lx reverb engine, the way the DirectShow filter
 does: the whole file, then the reverb tail (1.5 times the decay time).
 
 INPUT is any file libsndfile reads (WAV, AIFF, FLAC, ...), mono or stereo,
-at any rate. 16-bit files go through the engine's 16-bit path, everything
+at a rate within the reverb's bounds (a refusal names them), with at least
+one frame. 16-bit files go through the engine's 16-bit path, everything
 else through its float path; the output WAV has the format of the path.
 Without INPUT (and without --raw-in) a built-in demo signal is rendered.
-The output is stereo, or mono for mono input with --mono-out. It is written
-to a temporary file next to OUTPUT and renamed when complete.
+The output is stereo, or mono for mono input with --mono-out; a WAV that may
+pass 4 GiB is written as RF64. It is written to a temporary file next to
+OUTPUT and renamed when complete: a link's target is replaced, an existing
+file keeps its mode, special files and the input itself are refused.
 
 Input and output:
   -o, --output FILE        WAV file to write

@@ -7,7 +7,9 @@
 #include "AudioFiles.h"
 #include "ParamOptions.h"
 #include "ProgressBar.h"
+#include "OutputFile.h"
 #include "ReverbEngine.h"
+#include "ReverbLimits.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
         progress.finish();
         return false;
     }
+    if (r.inputFrames == 0) {
+        error = r.inputName + ": holds no audio";
+        return false;
+    }
     for (int64_t done = 0; done < r.tailFrames;) {
         const int n = static_cast<int>(std::min<int64_t>(call, r.tailFrames - done));
         process(engine, static_cast<const Sample*>(nullptr), n, out.data());
@@ -51,6 +57,16 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
 }  // namespace
 
 bool render(const RenderOptions& o, RenderResult& r, std::string& error) {
+    const std::string& in = o.input.empty() ? o.rawIn : o.input;
+    const std::string& out = o.output.empty() ? o.rawOut : o.output;
+    r.inputName = in;
+    // Caught before anything is opened for writing: the temporary and the
+    // rename would otherwise replace the file being read.
+    if (!in.empty() && sameFile(in, out)) {
+        error = out + ": is the input file; give another output name";
+        return false;
+    }
+
     std::unique_ptr<AudioSource> source;
     if (!o.input.empty()) {
         auto s = std::make_unique<SndfileSource>();
@@ -64,16 +80,21 @@ bool render(const RenderOptions& o, RenderResult& r, std::string& error) {
             return false;
         source = std::move(s);
     } else {
+        r.inputName = "the demo";
         source = std::make_unique<DemoSource>(o.rate ? o.rate : DEFAULT_RATE,
                                               o.channels ? o.channels : DEFAULT_CHANNELS);
     }
 
     const StreamFormat& f = source->format();
+    if (f.frames == 0) {
+        error = in + ": holds no audio";
+        return false;
+    }
     r.rate = f.rate;
     r.inChannels = f.channels;
     r.outChannels = (f.channels == 1 && o.monoOut) ? 1 : 2;
     r.format = o.format == SampleFormat::Unset ? f.format : o.format;
-    r.tailFrames = tailFrames(o.params, f.rate);
+    r.tailFrames = ReverbLimits::tailFrames(o.params.decayTenths, f.rate);
 
     ReverbEngine engine(r.rate, r.inChannels, r.outChannels);
     if (!engine.ready()) {
@@ -85,7 +106,8 @@ bool render(const RenderOptions& o, RenderResult& r, std::string& error) {
     std::unique_ptr<AudioSink> sink;
     if (!o.output.empty()) {
         auto s = std::make_unique<WavSink>();
-        if (!s->open(o.output, r.rate, r.outChannels, r.format, error)) return false;
+        const int64_t frames = f.frames >= 0 ? f.frames + r.tailFrames : -1;
+        if (!s->open(o.output, r.rate, r.outChannels, r.format, frames, error)) return false;
         sink = std::move(s);
     } else {
         auto s = std::make_unique<RawSink>();

@@ -1,6 +1,8 @@
 #pragma once
 // Drives the engine the way the filter does: the input in calls of a fixed
-// number of frames, then the tail (1.5 times the decay time) with no input.
+// number of frames, then the tail (1.5 times the decay time, within the
+// engine's bound) with no input. An input without a frame is refused, as the
+// filter would play no tail for it.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +16,7 @@ struct RenderResult {
     SampleFormat format = SampleFormat::Float;
     int64_t inputFrames = 0;
     int64_t tailFrames = 0;
+    std::string inputName;  // for messages
 };
 
 bool render(const RenderOptions& options, RenderResult& result, std::string& error);

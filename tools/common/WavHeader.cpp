@@ -1,0 +1,86 @@
+#include "WavHeader.h"
+
+#include <cstring>
+
+#include "ParamOptions.h"
+
+namespace {
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+constexpr uint16_t EXTENSIBLE = 0xFFFE;
+
+}  // namespace
+
+bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std::string& error) {
+    layout = WavLayout();
+    uint8_t riff[12] = {};
+    if (read(0, riff, sizeof riff) != sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        error = std::memcmp(riff, "RF64", 4) == 0 ? "an RF64 file, not a plain WAV file" : "not a WAV file";
+        return false;
+    }
+    bool haveFormat = false, haveData = false;
+    // Chunks are word aligned; the walk ends at the end of the file, which
+    // bounds it however the sizes lie.
+    for (uint64_t at = 12; at + 8 <= fileSize;) {
+        uint8_t head[8] = {};
+        if (read(at, head, sizeof head) != sizeof head) break;
+        const uint32_t size = le32(head + 4);
+        const uint64_t body = at + 8;
+        if (std::memcmp(head, "fmt ", 4) == 0 && !haveFormat) {
+            uint8_t fmt[26] = {};
+            if (size < 16 || read(body, fmt, size < sizeof fmt ? size : sizeof fmt) < 16) {
+                error = "its format chunk is cut short";
+                return false;
+            }
+            haveFormat = true;
+            layout.formatAfterData = haveData;
+            layout.formatTag = le16(fmt);
+            layout.channels = le16(fmt + 2);
+            layout.sampleRate = le32(fmt + 4);
+            layout.byteRate = le32(fmt + 8);
+            layout.blockAlign = le16(fmt + 12);
+            layout.bitsPerSample = le16(fmt + 14);
+            // WAVE_FORMAT_EXTENSIBLE names the real tag in its sub-format.
+            uint8_t sub[2];
+            if (layout.formatTag == EXTENSIBLE && size >= 40 && read(body + 24, sub, 2) == 2)
+                layout.formatTag = le16(sub);
+        } else if (std::memcmp(head, "data", 4) == 0 && !haveData) {
+            haveData = true;
+            layout.dataOffset = body;
+            layout.declaredBytes = size;
+            layout.presentBytes = fileSize - body;
+        }
+        if (haveFormat && haveData) return true;
+        at = body + size + (size & 1);
+    }
+    error = haveFormat ? "it has no data chunk" : "it has no format chunk";
+    return false;
+}
+
+std::string wavAudioProblem(const WavLayout& l) {
+    if (!l.lengthUnknown() && l.declaredBytes > l.presentBytes)
+        return "truncated file (header promises " + std::to_string(l.declaredBytes) +
+               " bytes of audio, the file holds " + std::to_string(l.presentBytes) + ")";
+    const std::string rate = rateProblem(l.sampleRate);
+    if (!rate.empty()) return rate;
+    if (l.frames() == 0) return "holds no audio";
+    return {};
+}
+
+std::string graphParserProblem(const WavLayout& l) {
+    if (l.formatAfterData) return "its format chunk comes after the audio, where the WAVE parser does not look";
+    if (l.byteRate == 0) return "its header gives a byte rate of 0, which the WAVE parser cannot stream (lxrender reads it)";
+    if (!l.lengthUnknown() && (l.declaredBytes & 1))
+        return "its audio data has an odd size (" + std::to_string(l.declaredBytes) +
+               " bytes), on which the WAVE parser gives up (lxrender reads it)";
+    if (l.audioBytes() > GRAPH_PARSER_MAX_BYTES)
+        return "it holds " + std::to_string(l.audioBytes()) +
+               " bytes of audio and the WAVE parser stops after 2 GiB (lxrender renders it whole)";
+    return {};
+}
