@@ -33,12 +33,18 @@ endfunction()
 
 if(WIN32)
   set(LX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of this build tree")
+  # A 64-bit program needs a 64-bit prefix; a 32-bit one runs in either.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(LX_WINEARCH win64)
+  else()
+    set(LX_WINEARCH win32)
+  endif()
   # Creating a prefix takes ~15 s and must not race between test programs;
   # a persistent wineserver makes each later start cost a fraction of a second.
   add_test(NAME wine_prefix_up COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix up)
   add_test(NAME wine_prefix_down COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix down)
   set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine_prefix
-    ENVIRONMENT "WINEPREFIX=${LX_WINEPREFIX};WINEDEBUG=-all" TIMEOUT 300)
+    ENVIRONMENT "WINEPREFIX=${LX_WINEPREFIX};WINEARCH=${LX_WINEARCH};WINEDEBUG=-all" TIMEOUT 300)
   set_tests_properties(wine_prefix_down PROPERTIES FIXTURES_CLEANUP wine_prefix
     ENVIRONMENT "WINEPREFIX=${LX_WINEPREFIX};WINEDEBUG=-all")
 endif()

@@ -7,6 +7,7 @@
 
 #include "ClassFactory.h"
 #include "ComInit.h"
+#include "ServerRegistry.h"
 
 namespace {
 
@@ -51,4 +52,10 @@ HRESULT UpdateMapperEntry(const CFactoryTemplate& row, bool registerAgain) {
 
 HRESULT RegisterWithMapper(const CFactoryTemplate& row) { return UpdateMapperEntry(row, true); }
 
-HRESULT UnregisterFromMapper(const CFactoryTemplate& row) { return UpdateMapperEntry(row, false); }
+// The mapper's own key (Classes\Filter) is one key for both registry views
+// of 64-bit Windows: while the other architecture's DLL serves the class, its
+// entry stays. This view's keys go with the class key.
+HRESULT UnregisterFromMapper(const CFactoryTemplate& row) {
+    if (OtherViewServes(*row.clsid)) return S_OK;
+    return UpdateMapperEntry(row, false);
+}

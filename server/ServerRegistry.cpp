@@ -53,6 +53,25 @@ HRESULT RemoveServerKeys(REFCLSID clsid) {
     return DeleteKeyTree(HKEY_CLASSES_ROOT, keyName);
 }
 
+bool OtherViewServes(REFCLSID clsid) {
+#ifdef _WIN64
+    const REGSAM otherView = KEY_WOW64_32KEY;
+#else
+    // Only a 32-bit process on 64-bit Windows has another view; elsewhere
+    // the flag would be ignored and the process's own view read.
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return false;
+    const REGSAM otherView = KEY_WOW64_64KEY;
+#endif
+    WCHAR keyName[64];
+    if (!ClassKeyName(clsid, keyName)) return false;
+    std::wcscat(keyName, L"\\InprocServer32");
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE | otherView, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
 HRESULT DeleteKeyTree(HKEY parent, const WCHAR* name) {
     if (!name || !*name) return E_FAIL;
 

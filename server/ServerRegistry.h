@@ -11,6 +11,11 @@ HRESULT RegisterServerKeys(REFCLSID clsid, const WCHAR* name, const WCHAR* path)
 // counts as removed.
 HRESULT RemoveServerKeys(REFCLSID clsid);
 
+// Whether the other registry view of 64-bit Windows (the 32-bit one for a
+// 64-bit process, and the other way round) has an in-process server for the
+// class: the DLL of the other architecture serves it.
+bool OtherViewServes(REFCLSID clsid);
+
 // Removes parent\name and all its subkeys, depth first. An empty name is
 // refused (E_FAIL) so that a caller can never delete the parent itself.
 HRESULT DeleteKeyTree(HKEY parent, const WCHAR* name);

@@ -2,10 +2,31 @@
 # Windows program under Wine, taken literally. The program only ever sees
 # names of our own in a private folder; files it writes are reserved beside
 # their targets and renamed into place here, with Linux rules. The caller
-# defines die MESSAGE.
+# defines die MESSAGE and usage MESSAGE.
 
 # A name as messages show it: control characters would break the one line.
 shown() { printf "'%s'" "$1" | tr '\000-\037\177' '?'; }
+
+# pick_arch ARGS...: --arch x86|x64 among the arguments (default x86) picks
+# the Windows build, its graph host and DLL, and the Wine prefix of that
+# architecture. Sets arch, tree, build, host, dll and WINEPREFIX.
+pick_arch() {
+  arch=x86
+  local a previous=""
+  for a in "$@"; do
+    [ "$previous" != --arch ] || arch=$a
+    case "$a" in --arch=*) arch=${a#*=} ;; esac
+    previous=$a
+  done
+  case "$arch" in
+    x86) tree=win32 build=${LX_WIN32_BUILD:-$root/build/win32} ;;
+    x64) tree=win64 build=${LX_WIN64_BUILD:-$root/build/win64} ;;
+    *) usage "--arch takes x86 or x64, not $(shown "$arch")" ;;
+  esac
+  host=$build/tools/host/lxhost.exe
+  dll=$build/server/LxReverb.dll
+  export WINEPREFIX=${LX_RUN_PREFIX:-$build/run-prefix}
+}
 
 # The file a path leads to (symbolic links followed, also a dangling last
 # one), kept byte for byte: command substitution would drop a final newline.

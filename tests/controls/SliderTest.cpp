@@ -108,7 +108,7 @@ TEST_F(SliderTest, ReportCarriesTheAddressOfTheSlidersValue) {
     s->SetRange(-50.0f, 20.0f);
     Key(s->Window(), VK_END);
     ASSERT_EQ(parent.Commands(ID).size(), 1u);
-    const Event& e = parent.Commands(ID)[0];
+    const Event e = parent.Commands(ID)[0];
     EXPECT_EQ(e.value, 19.999998f);
     EXPECT_EQ(*reinterpret_cast<const float*>(e.lParam), 19.999998f);
     EXPECT_EQ(s->Value(), 19.999998f);

@@ -12,6 +12,7 @@
 
 #include "ClassRegistry.h"
 #include "FrameworkTest.h"
+#include "LxVersion.h"
 #include "Outer.h"
 #include "ReverbControl.h"
 
@@ -80,6 +81,45 @@ TEST_F(DllTest, ExportsTheFourEntryPointsByNameAndOrdinal) {
     }
     EXPECT_EQ(nullptr, GetProcAddress(module_, "DllMain"));
     EXPECT_EQ(nullptr, GetProcAddress(module_, MAKEINTRESOURCEA(5)));
+}
+
+// What Explorer shows: the numbers of the VERSION file and the fixed names.
+TEST_F(DllTest, CarriesItsVersionResource) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(modulePath_, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(modulePath_, 0, size, info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+    const DWORD high = MAKELONG(LX_VERSION_MINOR, LX_VERSION_MAJOR), low = MAKELONG(0, LX_VERSION_PATCH);
+    EXPECT_EQ(high, fixed->dwFileVersionMS);
+    EXPECT_EQ(low, fixed->dwFileVersionLS);
+    EXPECT_EQ(high, fixed->dwProductVersionMS);
+    EXPECT_EQ(low, fixed->dwProductVersionLS);
+    EXPECT_EQ(static_cast<DWORD>(VFT_DLL), fixed->dwFileType);
+
+    const std::string text = LX_VERSION_TEXT;
+    const std::wstring version(text.begin(), text.end());
+    const struct {
+        const wchar_t* name;
+        std::wstring value;
+    } strings[] = {
+        {L"FileDescription", L"Lx Vantre Reverb"},
+        {L"OriginalFilename", L"LxReverb.dll"},
+        {L"FileVersion", version},
+        {L"ProductVersion", version},
+    };
+    for (const auto& s : strings) {
+        SCOPED_TRACE(s.name);
+        wchar_t* value = nullptr;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + s.name;
+        ASSERT_TRUE(VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length));
+        EXPECT_EQ(s.value, std::wstring(value));
+    }
 }
 
 TEST_F(DllTest, ClassObjectsForItsClassesOnly) {

@@ -1,6 +1,7 @@
 // The same file through both renderers: the native lxrender (the engine
 // driven directly) and lxhost under Wine (the engine inside the DirectShow
-// filter, in the real graph, through scripts/render). They must agree:
+// filter, in the real graph, through scripts/render), with the 32-bit and
+// with the 64-bit DLL and host. They must agree:
 // 16-bit output bit for bit, float output within a rounding step (the
 // engine's anti-denormal offset alternates per call, and the two call it in
 // pieces of different sizes), same length, same format.
@@ -97,22 +98,30 @@ Audio readOutput(const std::string& path) {
     return a;
 }
 
-class HostCompare : public ::testing::Test {
+struct Arch {
+    const char* name;   // scripts/render --arch
+    const char* tree;   // scripts/build's name for it
+    const char* build;
+};
+const Arch kArchs[] = {{"x86", "win32", LX_WIN32_BUILD}, {"x64", "win64", LX_WIN64_BUILD}};
+
+class HostCompare : public ::testing::TestWithParam<Arch> {
 protected:
     void SetUp() override {
-        const std::string build = LX_WIN32_BUILD;
+        const std::string build = GetParam().build;
         const bool built = exists(build + "/tools/host/lxhost.exe") && exists(build + "/server/LxReverb.dll");
         const bool wine = std::system("command -v wine >/dev/null 2>&1") == 0;
         if (!built || !wine) {
-            // scripts/test builds both trees and insists on this test.
+            // scripts/test builds every tree and insists on this test.
             if (std::getenv("LX_REQUIRE_HOST")) FAIL() << "lxhost not built in " << build << " or wine missing";
-            GTEST_SKIP() << "no win32 build in " << build << " (scripts/build win32) or no wine";
+            GTEST_SKIP() << "no " << GetParam().tree << " build in " << build << " (scripts/build "
+                         << GetParam().tree << ") or no wine";
         }
         std::system(("rm -rf '" + std::string(WORKDIR) + "' && mkdir -p '" + WORKDIR + "'").c_str());
     }
 };
 
-TEST_F(HostCompare, GraphHostAndNativeRendererAgree) {
+TEST_P(HostCompare, GraphHostAndNativeRendererAgree) {
     struct Case {
         const char* name;
         int rate;
@@ -135,7 +144,8 @@ TEST_F(HostCompare, GraphHostAndNativeRendererAgree) {
 
         Outcome r = run(std::string(LXRENDER) + " -q '" + in + "' -o '" + native + "' " + c.options);
         ASSERT_EQ(0, r.status) << r.err;
-        r = run(std::string(RENDER_SCRIPT) + " '" + in + "' '" + graph + "' -q " + c.options);
+        r = run(std::string(RENDER_SCRIPT) + " '" + in + "' '" + graph + "' -q --arch " + GetParam().name + " " +
+                c.options);
         ASSERT_EQ(0, r.status) << r.err;
 
         const Audio a = readOutput(native), b = readOutput(graph);
@@ -162,5 +172,8 @@ TEST_F(HostCompare, GraphHostAndNativeRendererAgree) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Architectures, HostCompare, ::testing::ValuesIn(kArchs),
+                         [](const ::testing::TestParamInfo<Arch>& info) { return std::string(info.param.name); });
 
 }  // namespace
