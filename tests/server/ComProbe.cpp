@@ -2,11 +2,11 @@
 // tests need one. It finds every class whose registered in-process server is
 // the given DLL (in this process's own registry view), creates each through
 // COM and checks that the object's code comes from that very file; a filter
-// must be in the filter mapper, a property page must describe itself and
-// take the filter as its object.
+// must be in the filter mapper and name its page, the property page must
+// describe itself and take the filter as its object.
 //
 //   lxprobe DLL           all of that; exit 0 when the DLL serves the filter
-//                         and every class of it passed
+//                         and its page and every class of it passed
 //   lxprobe --absent DLL  exit 0 when no class names the DLL, the filter
 //                         cannot be created and the mapper does not list it
 
@@ -106,10 +106,15 @@ void DescribeFilter(const CLSID& clsid, IUnknown* object) {
         std::printf("  a filter, in the filter mapper\n");
     auto specify = ComPtr<IUnknown>(object).as<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
     CAUUID pages = {};
+    bool namesPage = false;
     if (specify && SUCCEEDED(specify->GetPages(&pages))) {
-        for (ULONG i = 0; i < pages.cElems; ++i) std::printf("  names page %s\n", Utf8(GuidText(pages.pElems[i])).c_str());
+        for (ULONG i = 0; i < pages.cElems; ++i) {
+            std::printf("  names page %s\n", Utf8(GuidText(pages.pElems[i])).c_str());
+            namesPage = namesPage || IsEqualCLSID(pages.pElems[i], CLSID_ReverbPropertyPage);
+        }
         CoTaskMemFree(pages.pElems);
     }
+    if (!namesPage) Fail("the filter does not name its property page");
 }
 
 void DescribePage(const CLSID& clsid, IUnknown* object, IUnknown* filter) {
@@ -121,8 +126,10 @@ void DescribePage(const CLSID& clsid, IUnknown* object, IUnknown* filter) {
         Fail("GetPageInfo of " + Utf8(GuidText(clsid)));
         return;
     }
-    std::printf("  page \"%s\", %ld x %ld\n", info.pszTitle ? Utf8(info.pszTitle).c_str() : "",
-                static_cast<long>(info.size.cx), static_cast<long>(info.size.cy));
+    const std::string title = info.pszTitle ? Utf8(info.pszTitle) : "";
+    std::printf("  page \"%s\", %ld x %ld\n", title.c_str(), static_cast<long>(info.size.cx),
+                static_cast<long>(info.size.cy));
+    if (title != "Lx Vantre Reverb") Fail("the page's title comes out as \"" + title + "\"");
     CoTaskMemFree(info.pszTitle);
     CoTaskMemFree(info.pszDocString);
     CoTaskMemFree(info.pszHelpFile);
@@ -134,7 +141,7 @@ void DescribePage(const CLSID& clsid, IUnknown* object, IUnknown* filter) {
 
 int Probe(const std::wstring& dll) {
     const std::vector<CLSID> classes = ClassesServedBy(dll);
-    bool servesFilter = false;
+    bool servesFilter = false, servesPage = false;
     std::vector<ComPtr<IUnknown>> objects;
     ComPtr<IUnknown> filter;
     for (const CLSID& clsid : classes) {
@@ -156,6 +163,7 @@ int Probe(const std::wstring& dll) {
             servesFilter = true;
             filter = object;
         }
+        if (IsEqualCLSID(clsid, CLSID_ReverbPropertyPage)) servesPage = true;
         objects.push_back(object);
     }
     for (size_t i = 0; i < classes.size(); ++i) {
@@ -165,6 +173,7 @@ int Probe(const std::wstring& dll) {
         if (objects[i].as<IPropertyPage>(IID_IPropertyPage)) DescribePage(classes[i], object, filter.get());
     }
     if (!servesFilter) Fail("the DLL does not serve the filter");
+    if (!servesPage) Fail("the DLL does not serve the property page");
     std::printf("lxprobe: %u class(es) of %s, %d failure(s)\n", static_cast<unsigned>(classes.size()),
                 Utf8(dll).c_str(), failures);
     return failures ? 1 : 0;
