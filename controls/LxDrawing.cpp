@@ -1,6 +1,12 @@
 #include "LxDrawing.h"
 
 void DrawBitmap(HDC dc, HBITMAP bmp, HPALETTE pal) {
+    int w = 0, h = 0;
+    LxBitmapSize(bmp, &w, &h);
+    DrawBitmapPart(dc, bmp, pal, 0, 0, w, h, 0, 0);
+}
+
+void DrawBitmapPart(HDC dc, HBITMAP bmp, HPALETTE pal, int x, int y, int w, int h, int srcX, int srcY) {
     HDC mem = CreateCompatibleDC(dc);
     if (!mem) return;
     HPALETTE oldTargetPal = nullptr, oldMemPal = nullptr;
@@ -11,9 +17,7 @@ void DrawBitmap(HDC dc, HBITMAP bmp, HPALETTE pal) {
         RealizePalette(mem);
     }
     HGDIOBJ oldBmp = SelectObject(mem, bmp);
-    int w = 0, h = 0;
-    LxBitmapSize(bmp, &w, &h);
-    BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
+    BitBlt(dc, x, y, w, h, mem, srcX, srcY, SRCCOPY);
     SelectObject(mem, oldBmp);
     if (oldMemPal) SelectPalette(mem, oldMemPal, TRUE);
     if (oldTargetPal) SelectPalette(dc, oldTargetPal, TRUE);

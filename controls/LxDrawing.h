@@ -6,6 +6,8 @@
 // Blits a whole bitmap to (0, 0) of dc with the skin palette realised in both
 // DCs. The palette is borrowed and stays alive.
 void DrawBitmap(HDC dc, HBITMAP bmp, HPALETTE pal);
+// The same for the part (srcX, srcY, w, h) of the bitmap, to (x, y) of dc.
+void DrawBitmapPart(HDC dc, HBITMAP bmp, HPALETTE pal, int x, int y, int w, int h, int srcX, int srcY);
 
 // Measures a bitmap; a null or invalid handle measures 0 x 0.
 void LxBitmapSize(HBITMAP bmp, int* width, int* height);

@@ -120,26 +120,6 @@ T* Keep(T* control) {
     return control;
 }
 
-// One frame of a strip straight onto a device context.
-void BlitFrame(HDC dc, HPALETTE palette, HBITMAP strip, POINT at, int width, int height, int frame) {
-    if (!dc || !strip || width <= 0 || height <= 0) return;
-    HDC source = CreateCompatibleDC(dc);
-    if (!source) return;
-    HPALETTE oldTarget = nullptr, oldSource = nullptr;
-    if (palette) {
-        oldTarget = SelectPalette(dc, palette, FALSE);
-        RealizePalette(dc);
-        oldSource = SelectPalette(source, palette, FALSE);
-        RealizePalette(source);
-    }
-    HGDIOBJ old = SelectObject(source, strip);
-    BitBlt(dc, at.x, at.y, width, height, source, frame * width, 0, SRCCOPY);
-    SelectObject(source, old);
-    if (oldSource) SelectPalette(source, oldSource, TRUE);
-    if (oldTarget) SelectPalette(dc, oldTarget, TRUE);
-    DeleteDC(source);
-}
-
 // A record may hold any room type; only frames of the strip are shown.
 int StripFrame(int index, int frames) { return index < 0 ? 0 : index >= frames ? frames - 1 : index; }
 
@@ -283,10 +263,14 @@ void ReverbEditorPage::PaintBackground(HDC dc) {
 }
 
 void ReverbEditorPage::PaintIndicators(HDC dc) {
-    BlitFrame(dc, palette, diffusionStrip, DIFFUSION_AT, diffusionFrameWidth, diffusionFrameHeight,
-              StripFrame(DiffusionFrame(record.params.diffusionTrim), DIFFUSION_FRAMES));
-    BlitFrame(dc, palette, roomTypeStrip, ROOM_TYPE_AT, roomTypeFrameWidth, roomTypeFrameHeight,
-              StripFrame(record.params.roomType, ROOM_TYPE_FRAMES));
+    if (!dc) return;
+    if (diffusionStrip)
+        DrawBitmapPart(dc, diffusionStrip, palette, DIFFUSION_AT.x, DIFFUSION_AT.y, diffusionFrameWidth,
+                       diffusionFrameHeight,
+                       StripFrame(DiffusionFrame(record.params.diffusionTrim), DIFFUSION_FRAMES) * diffusionFrameWidth, 0);
+    if (roomTypeStrip)
+        DrawBitmapPart(dc, roomTypeStrip, palette, ROOM_TYPE_AT.x, ROOM_TYPE_AT.y, roomTypeFrameWidth,
+                       roomTypeFrameHeight, StripFrame(record.params.roomType, ROOM_TYPE_FRAMES) * roomTypeFrameWidth, 0);
 }
 
 void ReverbEditorPage::InvalidateDiffusionIndicator() {

@@ -68,39 +68,6 @@ HRESULT STDMETHODCALLTYPE RecordingControl::GetLevels(float* in, int inCount, fl
     return S_OK;
 }
 
-// A page site that answers what the page may ask.
-class EditorTest::Site : public IPropertyPageSite {
-public:
-    virtual ~Site() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyPageSite)) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
-    HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD flags) override {
-        statusChanges.push_back(flags);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetLocaleID(LCID* locale) override {
-        *locale = LOCALE_USER_DEFAULT;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetPageContainer(IUnknown** container) override {
-        *container = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return S_FALSE; }
-
-    long refs = 1;
-    std::vector<DWORD> statusChanges;
-};
-
 void EditorTest::SetUp() {
     FrameworkTest::SetUp();
     g_helpCalls.clear();
@@ -144,7 +111,7 @@ void EditorTest::Open(bool visible) {
     ASSERT_NE(nullptr, page_);
     page_->NonDelegatingQueryInterface(IID_IPropertyPage, reinterpret_cast<void**>(&pageInterface_));
     ASSERT_NE(nullptr, pageInterface_);
-    site_ = new Site;
+    site_ = new TestPageSite;
     ASSERT_HR(S_OK, pageInterface_->SetPageSite(site_));
     IUnknown* objects[] = {control_};
     ASSERT_HR(S_OK, pageInterface_->SetObjects(1, objects));

@@ -15,6 +15,7 @@
 #include "ComPtr.h"
 #include "ContextHelp.h"
 #include "FrameworkTest.h"
+#include "PageSite.h"
 #include "ReverbControl.h"
 #include "ReverbFilter.h"
 #include "ReverbEditorPage.h"
@@ -105,10 +106,9 @@ protected:
     HWND host_ = nullptr;
 
 private:
-    class Site;
     ReverbPropertyPage* page_ = nullptr;
     IPropertyPage* pageInterface_ = nullptr;
-    Site* site_ = nullptr;
+    TestPageSite* site_ = nullptr;
     ContextHelp::WinHelpFunction savedHelp_ = nullptr;
     ReverbEditorPage::MenuTracker savedTracker_ = nullptr;
 };

@@ -640,44 +640,44 @@ TEST_F(HostileDriver, Samples) {
                 hr = rig.Push(buffer);
             } else {
                 // A sample handed straight to the input pin, misstating itself or not.
-                HostileSampleSpec spec;
-                spec.bufferBytes = length;
-                spec.actual = length;
-                spec.discontinuity = rng.chance(10);
-                spec.timed = rng.chance(50);
-                spec.start = rng.next();
-                spec.stop = spec.start + 100;
+                HostileSamplePlan plan;
+                plan.bufferBytes = length;
+                plan.actual = length;
+                plan.discontinuity = rng.chance(10);
+                plan.timed = rng.chance(50);
+                plan.start = rng.next();
+                plan.stop = plan.start + 100;
                 switch (rng.below(8)) {
                     case 0:
-                        spec.actual = length + 1 + static_cast<LONG>(rng.below(100000));
+                        plan.actual = length + 1 + static_cast<LONG>(rng.below(100000));
                         expected = VFW_E_BUFFER_OVERFLOW;
                         break;
                     case 1:
-                        spec.actual = -1 - static_cast<LONG>(rng.below(100000));
+                        plan.actual = -1 - static_cast<LONG>(rng.below(100000));
                         expected = E_INVALIDARG;
                         break;
                     case 2:
                         if (length > 0) {
-                            spec.nullPointer = true;
+                            plan.nullPointer = true;
                             expected = E_POINTER;
                         }
                         break;
                     case 3:
-                        spec.pointerResult = E_FAIL;
+                        plan.pointerResult = E_FAIL;
                         expected = E_POINTER;
                         break;
                     case 4:
-                        spec.size = -1 - static_cast<LONG>(rng.below(100));
-                        spec.bufferBytes = length;
+                        plan.size = -1 - static_cast<LONG>(rng.below(100));
+                        plan.bufferBytes = length;
                         expected = VFW_E_BUFFER_OVERFLOW;
                         break;
                     case 5:
-                        spec.propertiesBytes = rng.below(sizeof(AM_SAMPLE2_PROPERTIES));
+                        plan.propertiesBytes = rng.below(sizeof(AM_SAMPLE2_PROPERTIES));
                         break;
                     default:
                         break;
                 }
-                auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(spec));
+                auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(plan));
                 if (sample && length > 0) std::memcpy(sample->Data(), bytes.data(), static_cast<size_t>(length));
                 hr = sample ? memInput->Receive(sample.get()) : E_OUTOFMEMORY;
             }

@@ -78,7 +78,9 @@ TEST(SettingsStream, RefusesWhatIsNoSetting) {
         std::memset(&out, 0x5a, sizeof out);
         const ReverbParamsEx before = out;
         EXPECT_EQ(c.expected, SettingsStream::parse(c.bytes.data(), c.bytes.size(), &out));
-        if (c.expected != Status::OK) EXPECT_EQ(0, std::memcmp(&before, &out, sizeof out));
+        if (c.expected != Status::OK) {
+            EXPECT_EQ(0, std::memcmp(&before, &out, sizeof out));
+        }
     }
     EXPECT_EQ(Status::TRUNCATED, SettingsStream::parse(nullptr, 168, nullptr));
 }

@@ -29,11 +29,11 @@ ReverbParamsEx Current(IReverbControl* control) {
 
 // A sample with these bytes in a buffer of exactly their size.
 ComPtr<CHostileSample> SampleOf(const std::vector<BYTE>& bytes, bool discontinuity = false) {
-    HostileSampleSpec spec;
-    spec.bufferBytes = static_cast<LONG>(bytes.size());
-    spec.actual = spec.bufferBytes;
-    spec.discontinuity = discontinuity;
-    auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(spec));
+    HostileSamplePlan plan;
+    plan.bufferBytes = static_cast<LONG>(bytes.size());
+    plan.actual = plan.bufferBytes;
+    plan.discontinuity = discontinuity;
+    auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(plan));
     if (sample && !bytes.empty()) std::memcpy(sample->Data(), bytes.data(), bytes.size());
     return sample;
 }
@@ -63,13 +63,13 @@ TEST_F(UntrustedInputTest, InputSamplesThatMisstateTheirBuffer) {
         ASSERT_HR(S_OK, rig.Pause());
         const ReverbParamsEx before = Current(rig.control());
 
-        HostileSampleSpec spec;
-        spec.bufferBytes = c.bufferBytes;
-        spec.actual = c.actual;
-        spec.pointerResult = c.pointerResult;
-        spec.nullPointer = c.nullPointer;
-        spec.discontinuity = true;
-        auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(spec));
+        HostileSamplePlan plan;
+        plan.bufferBytes = c.bufferBytes;
+        plan.actual = c.actual;
+        plan.pointerResult = c.pointerResult;
+        plan.nullPointer = c.nullPointer;
+        plan.discontinuity = true;
+        auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(plan));
         ASSERT_TRUE(sample);
         EXPECT_HR(c.expected, MemInput(rig)->Receive(sample.get()));
         EXPECT_EQ(0u, rig.sink->SampleCount());
@@ -91,10 +91,10 @@ TEST_F(UntrustedInputTest, InputSamplesThatMisstateTheirBuffer) {
 TEST_F(UntrustedInputTest, OutputBuffersFromABrokenAllocator) {
     struct Case {
         const char* name;
-        HostileSampleSpec spec;
+        HostileSamplePlan plan;
         HRESULT expected;
     };
-    HostileSampleSpec refused, null, tiny;
+    HostileSamplePlan refused, null, tiny;
     refused.bufferBytes = null.bufferBytes = 16384;
     refused.pointerResult = E_FAIL;
     null.nullPointer = true;
@@ -110,9 +110,9 @@ TEST_F(UntrustedInputTest, OutputBuffersFromABrokenAllocator) {
         // The first buffer is sound, every later one broken.
         volatile LONG handedOut = 0;
         auto allocator = ComPtr<CHostileAllocator>::adopt(CHostileAllocator::Create([&]() {
-            HostileSampleSpec sound;
+            HostileSamplePlan sound;
             sound.bufferBytes = 16384;
-            return InterlockedIncrement(&handedOut) == 1 ? sound : c.spec;
+            return InterlockedIncrement(&handedOut) == 1 ? sound : c.plan;
         }));
         rig.sink->OfferAllocator(allocator.get());
         ASSERT_HR(S_OK, rig.Connect());

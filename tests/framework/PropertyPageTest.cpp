@@ -8,6 +8,7 @@
 
 #include "BasePropertyPage.h"
 #include "FrameworkTest.h"
+#include "PageSite.h"
 #include "Module.h"
 #include "ResourceString.h"
 #include "TestPageResources.h"
@@ -84,36 +85,7 @@ private:
     TestPage() : CBasePropertyPage(nullptr, IDD_TEST_PAGE, IDS_TEST_TITLE) {}
 };
 
-class FakeSite : public IPropertyPageSite {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyPageSite)) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
-    HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD flags) override {
-        lastStatus = flags;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetLocaleID(LCID* locale) override {
-        *locale = LOCALE_USER_DEFAULT;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetPageContainer(IUnknown** container) override {
-        *container = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return S_FALSE; }
-
-    long refs = 1;
-    DWORD lastStatus = 0;
-};
+using FakeSite = TestPageSite;
 
 class PropertyPageTest : public FrameworkTest {
 protected:

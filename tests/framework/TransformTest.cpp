@@ -463,10 +463,10 @@ TEST_F(TransformTest, ReceiveReadsOnlyThePropertiesTheSampleFilled) {
     ASSERT_HR(S_OK, chain.Connect());
     ASSERT_HR(S_OK, chain.Pause());
 
-    HostileSampleSpec spec;
-    spec.bufferBytes = spec.actual = 64;
-    spec.propertiesBytes = offsetof(AM_SAMPLE2_PROPERTIES, dwSampleFlags);
-    auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(spec));
+    HostileSamplePlan plan;
+    plan.bufferBytes = plan.actual = 64;
+    plan.propertiesBytes = offsetof(AM_SAMPLE2_PROPERTIES, dwSampleFlags);
+    auto sample = ComPtr<CHostileSample>::adopt(CHostileSample::Create(plan));
     ASSERT_TRUE(sample);
     // What the structure held before: a type change to a type nobody takes.
     CMediaType video(&MEDIATYPE_Video);
@@ -486,7 +486,7 @@ TEST_F(TransformTest, ReceiveReadsOnlyThePropertiesTheSampleFilled) {
     EXPECT_EQ(0, chain.sink->EndOfStreamCount());
 
     // A type it attaches is still seen, through GetMediaType.
-    sample->Spec().type = std::make_shared<CMediaType>(MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 8));
+    sample->Plan().type = std::make_shared<CMediaType>(MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 8));
     EXPECT_HR(VFW_E_INVALIDMEDIATYPE, pin->CBaseInputPin::Receive(sample.get()));
 }
 

@@ -14,8 +14,8 @@ DWORD PageSize() {
 
 }  // namespace
 
-CHostileSample* CHostileSample::Create(const HostileSampleSpec& spec) {
-    auto* sample = new (std::nothrow) CHostileSample(spec);
+CHostileSample* CHostileSample::Create(const HostileSamplePlan& plan) {
+    auto* sample = new (std::nothrow) CHostileSample(plan);
     if (sample && !sample->region_) {
         delete sample;
         return nullptr;
@@ -23,10 +23,10 @@ CHostileSample* CHostileSample::Create(const HostileSampleSpec& spec) {
     return sample;
 }
 
-CHostileSample::CHostileSample(const HostileSampleSpec& spec) : spec_(spec) {
-    if (!spec_.size) spec_.size = spec_.bufferBytes;
+CHostileSample::CHostileSample(const HostileSamplePlan& plan) : plan_(plan) {
+    if (!plan_.size) plan_.size = plan_.bufferBytes;
     const DWORD page = PageSize();
-    const size_t bytes = static_cast<size_t>(std::max<LONG>(spec_.bufferBytes, 0));
+    const size_t bytes = static_cast<size_t>(std::max<LONG>(plan_.bufferBytes, 0));
     const size_t pages = (bytes + page - 1) / page;
     region_ = static_cast<BYTE*>(VirtualAlloc(nullptr, (pages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!region_) return;
@@ -60,33 +60,33 @@ ULONG STDMETHODCALLTYPE CHostileSample::Release() {
 
 HRESULT STDMETHODCALLTYPE CHostileSample::GetPointer(BYTE** buffer) {
     if (!buffer) return E_POINTER;
-    *buffer = spec_.nullPointer ? nullptr : data_;
-    return spec_.pointerResult;
+    *buffer = plan_.nullPointer ? nullptr : data_;
+    return plan_.pointerResult;
 }
 
-LONG STDMETHODCALLTYPE CHostileSample::GetSize() { return *spec_.size; }
+LONG STDMETHODCALLTYPE CHostileSample::GetSize() { return *plan_.size; }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) {
     if (!start || !stop) return E_POINTER;
-    if (!spec_.timed) return VFW_E_SAMPLE_TIME_NOT_SET;
-    *start = spec_.start;
-    *stop = spec_.stop;
+    if (!plan_.timed) return VFW_E_SAMPLE_TIME_NOT_SET;
+    *start = plan_.start;
+    *stop = plan_.stop;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) {
-    spec_.timed = start && stop;
-    if (spec_.timed) {
-        spec_.start = *start;
-        spec_.stop = *stop;
+    plan_.timed = start && stop;
+    if (plan_.timed) {
+        plan_.start = *start;
+        plan_.stop = *stop;
     }
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CHostileSample::IsSyncPoint() { return spec_.syncPoint ? S_OK : S_FALSE; }
+HRESULT STDMETHODCALLTYPE CHostileSample::IsSyncPoint() { return plan_.syncPoint ? S_OK : S_FALSE; }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::SetSyncPoint(WINBOOL syncPoint) {
-    spec_.syncPoint = syncPoint != FALSE;
+    plan_.syncPoint = syncPoint != FALSE;
     return S_OK;
 }
 
@@ -94,31 +94,31 @@ HRESULT STDMETHODCALLTYPE CHostileSample::IsPreroll() { return S_FALSE; }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::SetPreroll(WINBOOL) { return S_OK; }
 
-LONG STDMETHODCALLTYPE CHostileSample::GetActualDataLength() { return spec_.actual; }
+LONG STDMETHODCALLTYPE CHostileSample::GetActualDataLength() { return plan_.actual; }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::SetActualDataLength(LONG length) {
-    spec_.actual = length;
+    plan_.actual = length;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::GetMediaType(AM_MEDIA_TYPE** type) {
     if (!type) return E_POINTER;
     *type = nullptr;
-    if (!spec_.type) return S_FALSE;
-    *type = CreateMediaType(spec_.type.get());
+    if (!plan_.type) return S_FALSE;
+    *type = CreateMediaType(plan_.type.get());
     return *type ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::SetMediaType(AM_MEDIA_TYPE* type) {
-    if (type) spec_.type = std::make_shared<CMediaType>(*type);
-    else spec_.type.reset();
+    if (type) plan_.type = std::make_shared<CMediaType>(*type);
+    else plan_.type.reset();
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CHostileSample::IsDiscontinuity() { return spec_.discontinuity ? S_OK : S_FALSE; }
+HRESULT STDMETHODCALLTYPE CHostileSample::IsDiscontinuity() { return plan_.discontinuity ? S_OK : S_FALSE; }
 
 HRESULT STDMETHODCALLTYPE CHostileSample::SetDiscontinuity(WINBOOL discontinuity) {
-    spec_.discontinuity = discontinuity != FALSE;
+    plan_.discontinuity = discontinuity != FALSE;
     return S_OK;
 }
 
@@ -130,18 +130,18 @@ HRESULT STDMETHODCALLTYPE CHostileSample::GetProperties(DWORD size, BYTE* proper
     if (!properties) return E_POINTER;
     lastProperties_ = properties;
     AM_SAMPLE2_PROPERTIES all = {};
-    all.cbData = std::min<DWORD>(std::min<DWORD>(size, sizeof(all)), spec_.propertiesBytes);
-    all.dwSampleFlags = (spec_.timed ? AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID : 0) |
-                        (spec_.syncPoint ? AM_SAMPLE_SPLICEPOINT : 0) |
-                        (spec_.discontinuity ? AM_SAMPLE_DATADISCONTINUITY : 0) |
-                        (spec_.type ? AM_SAMPLE_TYPECHANGED : 0);
-    all.lActual = spec_.actual;
-    all.tStart = spec_.start;
-    all.tStop = spec_.stop;
+    all.cbData = std::min<DWORD>(std::min<DWORD>(size, sizeof(all)), plan_.propertiesBytes);
+    all.dwSampleFlags = (plan_.timed ? AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID : 0) |
+                        (plan_.syncPoint ? AM_SAMPLE_SPLICEPOINT : 0) |
+                        (plan_.discontinuity ? AM_SAMPLE_DATADISCONTINUITY : 0) |
+                        (plan_.type ? AM_SAMPLE_TYPECHANGED : 0);
+    all.lActual = plan_.actual;
+    all.tStart = plan_.start;
+    all.tStop = plan_.stop;
     all.dwStreamId = AM_STREAM_MEDIA;
-    all.pMediaType = spec_.type.get();
-    all.pbBuffer = spec_.nullPointer ? nullptr : data_;
-    all.cbBuffer = *spec_.size;
+    all.pMediaType = plan_.type.get();
+    all.pbBuffer = plan_.nullPointer ? nullptr : data_;
+    all.cbBuffer = *plan_.size;
     std::memcpy(properties, &all, all.cbData);
     return S_OK;
 }
@@ -150,7 +150,7 @@ HRESULT STDMETHODCALLTYPE CHostileSample::SetProperties(DWORD, const BYTE*) { re
 
 // ---- allocator ----
 
-CHostileAllocator* CHostileAllocator::Create(std::function<HostileSampleSpec()> nextSample) {
+CHostileAllocator* CHostileAllocator::Create(std::function<HostileSamplePlan()> nextSample) {
     return new CHostileAllocator(std::move(nextSample));
 }
 
@@ -202,9 +202,9 @@ HRESULT STDMETHODCALLTYPE CHostileAllocator::GetBuffer(IMediaSample** sample, RE
     if (!sample) return E_POINTER;
     *sample = nullptr;
     if (!committed_) return VFW_E_NOT_COMMITTED;
-    HostileSampleSpec spec = next_ ? next_() : HostileSampleSpec();
-    if (spec.bufferBytes <= 0 && !spec.size) spec.bufferBytes = props_.cbBuffer;
-    *sample = CHostileSample::Create(spec);
+    HostileSamplePlan plan = next_ ? next_() : HostileSamplePlan();
+    if (plan.bufferBytes <= 0 && !plan.size) plan.bufferBytes = props_.cbBuffer;
+    *sample = CHostileSample::Create(plan);
     return *sample ? S_OK : E_OUTOFMEMORY;
 }
 

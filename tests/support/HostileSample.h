@@ -14,7 +14,7 @@
 
 #include "MediaType.h"
 
-struct HostileSampleSpec {
+struct HostileSamplePlan {
     LONG bufferBytes = 0;          // really there
     std::optional<LONG> size;      // what GetSize says; none: bufferBytes
     LONG actual = 0;               // what GetActualDataLength says
@@ -34,11 +34,11 @@ class CHostileSample : public IMediaSample2 {
 public:
     // A new sample with one reference for the caller; null when its buffer
     // cannot be had.
-    static CHostileSample* Create(const HostileSampleSpec& spec);
+    static CHostileSample* Create(const HostileSamplePlan& plan);
 
     // The bufferBytes that are really there.
     BYTE* Data() const { return data_; }
-    HostileSampleSpec& Spec() { return spec_; }
+    HostileSamplePlan& Plan() { return plan_; }
     // Where the last caller of GetProperties kept its structure. A test that
     // calls again from the same place can leave garbage there first (with
     // plain writes from its own frame: a function called for it would have
@@ -71,22 +71,22 @@ public:
     HRESULT STDMETHODCALLTYPE SetProperties(DWORD size, const BYTE* properties) override;
 
 private:
-    explicit CHostileSample(const HostileSampleSpec& spec);
-    ~CHostileSample();
+    explicit CHostileSample(const HostileSamplePlan& plan);
+    virtual ~CHostileSample();
 
-    HostileSampleSpec spec_;
+    HostileSamplePlan plan_;
     volatile LONG refCount_ = 1;
     BYTE* region_ = nullptr;
     BYTE* data_ = nullptr;
     BYTE* lastProperties_ = nullptr;
 };
 
-// An allocator whose every buffer is a CHostileSample made from the spec
+// An allocator whose every buffer is a CHostileSample made from the plan
 // that the given function returns (bufferBytes defaults to the agreed size).
 class CHostileAllocator : public IMemAllocator {
 public:
     // A new allocator with one reference for the caller.
-    static CHostileAllocator* Create(std::function<HostileSampleSpec()> nextSample);
+    static CHostileAllocator* Create(std::function<HostileSamplePlan()> nextSample);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -101,8 +101,9 @@ public:
     HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* sample) override;
 
 private:
-    explicit CHostileAllocator(std::function<HostileSampleSpec()> nextSample) : next_(std::move(nextSample)) {}
-    std::function<HostileSampleSpec()> next_;
+    explicit CHostileAllocator(std::function<HostileSamplePlan()> nextSample) : next_(std::move(nextSample)) {}
+    virtual ~CHostileAllocator() = default;
+    std::function<HostileSamplePlan()> next_;
     volatile LONG refCount_ = 1;
     ALLOCATOR_PROPERTIES props_ = {};
     bool committed_ = false;

@@ -13,7 +13,7 @@
 
 #include "FileChecks.h"
 #include "HostSetting.h"
-#include "PngWriter.h"
+#include "WindowPicture.h"
 #include "ReverbGraph.h"
 #include "SettingsFile.h"
 #include "Text.h"
@@ -144,45 +144,9 @@ BOOL CALLBACK FindFrame(HWND window, LPARAM out) {
 
 bool SaveWindow(HWND window, const std::string& path, std::string& error) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = GetWindowDC(window);
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!mem || !dib || !bits) {
-        if (dib) DeleteObject(dib);
-        if (mem) DeleteDC(mem);
-        ReleaseDC(window, dc);
-        error = "cannot capture the editor: out of memory";
-        return false;
-    }
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-    const auto* px = static_cast<const DWORD*>(bits);
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-        rgb[i * 3] = static_cast<uint8_t>(px[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(px[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<uint8_t>(px[i]);
-    }
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(window, dc);
-    if (!WritePng(path, w, h, rgb)) {
-        error = "cannot write '" + DisplayPath(Widen(path)) + "'";
-        return false;
-    }
-    return true;
+    if (SaveWindowPng(window, true, path)) return true;
+    error = "cannot write '" + DisplayPath(Widen(path)) + "'";
+    return false;
 }
 
 void CALLBACK TakeScreenshot(HWND, UINT, UINT_PTR, DWORD now) {

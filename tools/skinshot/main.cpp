@@ -23,7 +23,7 @@
 #include "LxMeter.h"
 #include "LxOffscreen.h"
 #include "LxSlider.h"
-#include "PngWriter.h"
+#include "WindowPicture.h"
 
 namespace {
 
@@ -95,34 +95,7 @@ void Pump() {
 bool Save(HWND wnd, const std::string& path) {
     RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump();
-    RECT r;
-    GetClientRect(wnd, &r);
-    const int w = r.right, h = r.bottom;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = GetDC(wnd);
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    const auto* px = static_cast<const DWORD*>(bits);
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-        rgb[i * 3] = uint8_t(px[i] >> 16);
-        rgb[i * 3 + 1] = uint8_t(px[i] >> 8);
-        rgb[i * 3 + 2] = uint8_t(px[i]);
-    }
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(wnd, dc);
-    return WritePng(path, w, h, rgb);
+    return SaveWindowPng(wnd, false, path);
 }
 
 }  // namespace
