@@ -181,6 +181,27 @@ TEST_F(Render, OtherFilesGoThroughTheFloatPath) {
     EXPECT_EQ(3000 + 25 * 3 * 32000 / 20, w.info.frames);
 }
 
+TEST_F(Render, AWavFileIsReadAsItsFormatAndAudioOnly) {
+    const std::vector<int16_t> x = signal<int16_t>(3000, 7);
+    writeWav(path("plain.wav"), 22050, 1, SF_FORMAT_PCM_16, x);
+    // A LIST chunk that libsndfile's reader of it loops on for ever.
+    const std::string body = std::string(108, '\xff') + "\xf7\xff\xff\xff\xff\xff" + std::string("\x05\0\0\0INFOx\0", 10);
+    const auto le32 = [](size_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    std::string wav = readText(path("plain.wav"));
+    wav.insert(12, "LIST" + le32(body.size()) + body);
+    wav.replace(4, 4, le32(wav.size() - 8));
+    writeText(path("listed.wav"), wav);
+
+    ASSERT_EQ(0, run("'" + path("plain.wav") + "' -o '" + path("plain-out.wav") + "' -q").status);
+    const Outcome r = run("'" + path("listed.wav") + "' -o '" + path("listed-out.wav") + "' -q");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(readText(path("plain-out.wav")) == readText(path("listed-out.wav")));
+}
+
 TEST_F(Render, DemoWithoutInput) {
     const Outcome r = run("-o '" + path("demo.wav") + "' --channels 1 --mono-out");
     ASSERT_EQ(0, r.status) << r.err;

@@ -40,6 +40,8 @@ bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std
             }
             haveFormat = true;
             layout.formatAfterData = haveData;
+            layout.formatOffset = body;
+            layout.formatBytes = size;
             layout.formatTag = le16(fmt);
             layout.channels = le16(fmt + 2);
             layout.sampleRate = le32(fmt + 4);

@@ -15,6 +15,8 @@ struct WavLayout {
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
     bool formatAfterData = false;  // a fmt chunk only after the data chunk
+    uint64_t formatOffset = 0;     // of the fmt chunk's body
+    uint32_t formatBytes = 0;      // the fmt chunk's size field
     uint64_t dataOffset = 0;       // of the first audio byte
     uint32_t declaredBytes = 0;    // the data chunk's size field
     uint64_t presentBytes = 0;     // audio bytes in the file from dataOffset

@@ -1,5 +1,7 @@
 #include "AudioFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -44,24 +46,13 @@ constexpr uint64_t WAV_DATA_LIMIT = 0xFFFFFFFFull - WAV_HEADER_ROOM;
 
 int bytesPerSample(SampleFormat format) { return format == SampleFormat::Pcm16 ? 2 : 4; }
 
-// libsndfile refuses some headers it cannot hold (a rate past INT_MAX) with
-// a message about its own structures; the shared reader says what is wrong.
-std::string headerProblem(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return {};
-    std::string problem, error;
-    WavLayout layout;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        const ReadAt read = [f](uint64_t offset, void* buffer, size_t bytes) -> size_t {
-            if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
-            return std::fread(buffer, 1, bytes, f);
-        };
-        if (size > 0 && readWavLayout(read, static_cast<uint64_t>(size), layout, error))
-            problem = rateProblem(layout.sampleRate);
-    }
-    std::fclose(f);
-    return problem;
+// The largest format chunk taken: the largest format needs a few dozen
+// bytes (ADPCM's coefficient tables about 50).
+constexpr uint32_t MAX_FORMAT_BYTES = 65536;
+
+void putTag(std::vector<uint8_t>& out, const char* tag, uint32_t size) {
+    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
 }
 
 }  // namespace
@@ -72,6 +63,69 @@ WavContainer wavContainerFor(int64_t frames, int channels, SampleFormat format) 
     return bytes > WAV_DATA_LIMIT ? WavContainer::Rf64 : WavContainer::Wav;
 }
 
+// A RIFF WAVE file as libsndfile is given it: a header made of the RIFF,
+// fmt and data chunk heads (the fmt body copied), then the audio bytes,
+// read from the file where they stand.
+class WavView {
+public:
+    explicit WavView(std::FILE* file) : file_(file) {}
+    ~WavView() { std::fclose(file_); }
+    WavView(const WavView&) = delete;
+    WavView& operator=(const WavView&) = delete;
+
+    std::FILE* file() const { return file_; }
+    void show(std::vector<uint8_t> head, uint64_t dataOffset, uint64_t dataBytes) {
+        head_ = std::move(head);
+        dataOffset_ = dataOffset;
+        length_ = head_.size() + dataBytes;
+    }
+    SF_VIRTUAL_IO* io() {
+        static SF_VIRTUAL_IO io = {&length, &seek, &read, &write, &tell};
+        return &io;
+    }
+
+private:
+    static WavView& of(void* user) { return *static_cast<WavView*>(user); }
+    static sf_count_t length(void* user) { return static_cast<sf_count_t>(of(user).length_); }
+    static sf_count_t tell(void* user) { return static_cast<sf_count_t>(of(user).pos_); }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t seek(sf_count_t offset, int whence, void* user) {
+        WavView& v = of(user);
+        const sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(v.pos_)
+                                : whence == SEEK_END ? static_cast<sf_count_t>(v.length_)
+                                                     : 0;
+        if (offset < -base) return -1;
+        v.pos_ = static_cast<uint64_t>(base + offset);
+        return static_cast<sf_count_t>(v.pos_);
+    }
+    static sf_count_t read(void* buffer, sf_count_t count, void* user) {
+        WavView& v = of(user);
+        auto* out = static_cast<uint8_t*>(buffer);
+        uint64_t want = count <= 0 || v.pos_ >= v.length_ ? 0 : std::min<uint64_t>(count, v.length_ - v.pos_);
+        uint64_t done = 0;
+        if (want && v.pos_ < v.head_.size()) {
+            const uint64_t n = std::min<uint64_t>(want, v.head_.size() - v.pos_);
+            std::memcpy(out, v.head_.data() + v.pos_, n);
+            done = n;
+        }
+        if (done < want) {
+            const uint64_t at = v.dataOffset_ + (v.pos_ + done - v.head_.size());
+            if (fseeko(v.file_, static_cast<off_t>(at), SEEK_SET) == 0)
+                done += std::fread(out + done, 1, want - done, v.file_);
+        }
+        v.pos_ += done;
+        return static_cast<sf_count_t>(done);
+    }
+
+    std::FILE* file_;
+    std::vector<uint8_t> head_;
+    uint64_t dataOffset_ = 0;
+    uint64_t length_ = 0;
+    uint64_t pos_ = 0;
+};
+
+SndfileSource::SndfileSource() = default;
+
 SndfileSource::~SndfileSource() {
     if (file_) sf_close(file_);
 }
@@ -80,10 +134,21 @@ bool SndfileSource::open(const std::string& path, std::string& error) {
     path_ = path;
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    // Only a regular file is looked at first: a pipe's bytes are read once.
+    struct stat st;
+    std::FILE* f = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
+    char magic[12] = {};
+    if (f && std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, "RIFF", 4) == 0 &&
+        std::memcmp(magic + 8, "WAVE", 4) == 0) {
+        view_ = std::make_unique<WavView>(f);
+        if (!openWav(static_cast<uint64_t>(st.st_size), error)) return false;
+        file_ = sf_open_virtual(view_->io(), SFM_READ, &info, view_.get());
+    } else {
+        if (f) std::fclose(f);
+        file_ = sf_open(path.c_str(), SFM_READ, &info);
+    }
     if (!file_) {
-        const std::string problem = headerProblem(path);
-        error = path + ": " + (problem.empty() ? "cannot read: " + std::string(sf_strerror(nullptr)) : problem);
+        error = path + ": cannot read: " + sf_strerror(nullptr);
         return false;
     }
     if (info.channels < 1 || info.channels > 2) {
@@ -106,6 +171,44 @@ bool SndfileSource::open(const std::string& path, std::string& error) {
                                                                            : SampleFormat::Float;
     // libsndfile's mark for a length it cannot know (a pipe).
     format_.frames = info.frames == SF_COUNT_MAX ? -1 : info.frames;
+    return true;
+}
+
+// Judged by the reader both renderers share, then shown to libsndfile
+// without the chunks it need not read.
+bool SndfileSource::openWav(uint64_t size, std::string& error) {
+    std::FILE* f = view_->file();
+    const ReadAt read = [f](uint64_t offset, void* buffer, size_t bytes) -> size_t {
+        if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+        return std::fread(buffer, 1, bytes, f);
+    };
+    WavLayout layout;
+    std::string why;
+    if (!readWavLayout(read, size, layout, why)) {
+        error = path_ + ": cannot read: " + why;
+        return false;
+    }
+    why = wavAudioProblem(layout);
+    if (why.empty() && layout.formatOffset + layout.formatBytes > size) why = "cannot read: its format chunk is cut short";
+    if (why.empty() && layout.formatBytes > MAX_FORMAT_BYTES)
+        why = "cannot read: its format chunk is too large (" + std::to_string(layout.formatBytes) + " bytes)";
+    if (!why.empty()) {
+        error = path_ + ": " + why;
+        return false;
+    }
+    const uint32_t padded = layout.formatBytes + (layout.formatBytes & 1);
+    std::vector<uint8_t> head;
+    const uint64_t length = 12 + 8 + padded + 8 + layout.audioBytes();
+    putTag(head, "RIFF", static_cast<uint32_t>(std::min<uint64_t>(length - 8, 0xFFFFFFFFu)));
+    head.insert(head.end(), {'W', 'A', 'V', 'E'});
+    putTag(head, "fmt ", layout.formatBytes);
+    head.resize(head.size() + padded);
+    if (read(layout.formatOffset, head.data() + 20, layout.formatBytes) != layout.formatBytes) {
+        error = path_ + ": cannot read: its format chunk is cut short";
+        return false;
+    }
+    putTag(head, "data", layout.declaredBytes);
+    view_->show(std::move(head), layout.dataOffset, layout.audioBytes());
     return true;
 }
 

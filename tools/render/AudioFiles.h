@@ -34,8 +34,14 @@ protected:
     StreamFormat format_;
 };
 
+class WavView;
+
+// Any file libsndfile reads. A RIFF WAVE file reaches libsndfile as its
+// format and audio only: its other chunks (LIST, cue, bext, ...) are
+// skipped, as libsndfile's readers of them can be made to loop forever.
 class SndfileSource : public AudioSource {
 public:
+    SndfileSource();
     ~SndfileSource() override;
     bool open(const std::string& path, std::string& error);
     long read(float* buffer, long frames, std::string& error) override;
@@ -43,8 +49,10 @@ public:
     bool finish(std::string& error) override;
 
 private:
+    bool openWav(uint64_t size, std::string& error);
     long checked(sf_count_t got, std::string& error);
     std::string path_;
+    std::unique_ptr<WavView> view_;  // outlives file_, which reads through it
     SNDFILE* file_ = nullptr;
     int64_t read_ = 0;
 };
