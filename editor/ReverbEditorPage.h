@@ -119,6 +119,10 @@ private:
     void ChoosePreset(int index);
     void Compare();
     void Send(ParamId id);
+    // The display alone (a slider being dragged keeps its own position), or display and slider.
+    void ShowMixText();
+    void ShowInputGainText();
+    void ShowOutputGainText();
     void ShowMix();
     void ShowInputGain();
     void ShowOutputGain();

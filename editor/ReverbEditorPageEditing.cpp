@@ -107,52 +107,29 @@ void ReverbEditorPage::OnCommand(int id, LPARAM lParam) {
 }
 
 void ReverbEditorPage::OnSlider(int id, int value) {
-    ReverbParams& p = record.params;
-    switch (id) {
-    case MIX_SLIDER:
-        BeginEdit(0);
-        p.mixPercent = value;
-        Send(0);
-        if (auto* d = Display(MIX_DISPLAY)) d->Printf("%d%%", p.mixPercent);
-        break;
-    case INPUT_GAIN_SLIDER:
-        BeginEdit(1);
-        p.inputGainDb = value;
-        Send(1);
-        if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf("%ddB", p.inputGainDb);
-        break;
-    case OUTPUT_GAIN_SLIDER:
-        BeginEdit(2);
-        p.outputGainDb = value;
-        Send(2);
-        if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf("%ddB", p.outputGainDb);
-        break;
-    case ROOM_TYPE_SLIDER:
-        BeginEdit(12);
-        p.roomType = value;
-        Send(12);
-        InvalidateRoomTypeIndicator();
-        break;
-    case DIFFUSION_SLIDER:
-        BeginEdit(11);
-        p.diffusionTrim = value;
-        Send(11);
-        InvalidateDiffusionIndicator();
-        break;
-    case LO_DAMP_SLIDER:
-        BeginEdit(8);
-        p.loDampIndex = value;
-        Send(8);
-        ShowPadCell();
-        break;
-    case HI_DAMP_SLIDER:
-        BeginEdit(6);
-        p.hiDampIndex = value;
-        Send(6);
-        ShowPadCell();
-        break;
-    default:
-        break;
+    // Each slider edits one field; the identifier starts its edit run and names it to the filter.
+    struct Row {
+        int slider;
+        ParamId param;
+        int32_t ReverbParams::*field;
+        void (ReverbEditorPage::*show)();
+    };
+    static const Row rows[] = {
+        {MIX_SLIDER, 0, &ReverbParams::mixPercent, &ReverbEditorPage::ShowMixText},
+        {INPUT_GAIN_SLIDER, 1, &ReverbParams::inputGainDb, &ReverbEditorPage::ShowInputGainText},
+        {OUTPUT_GAIN_SLIDER, 2, &ReverbParams::outputGainDb, &ReverbEditorPage::ShowOutputGainText},
+        {ROOM_TYPE_SLIDER, 12, &ReverbParams::roomType, &ReverbEditorPage::InvalidateRoomTypeIndicator},
+        {DIFFUSION_SLIDER, 11, &ReverbParams::diffusionTrim, &ReverbEditorPage::InvalidateDiffusionIndicator},
+        {LO_DAMP_SLIDER, 8, &ReverbParams::loDampIndex, &ReverbEditorPage::ShowPadCell},
+        {HI_DAMP_SLIDER, 6, &ReverbParams::hiDampIndex, &ReverbEditorPage::ShowPadCell},
+    };
+    for (const Row& r : rows) {
+        if (r.slider != id) continue;
+        BeginEdit(r.param);
+        record.params.*r.field = value;
+        Send(r.param);
+        (this->*r.show)();
+        return;
     }
 }
 
@@ -411,18 +388,30 @@ void ReverbEditorPage::ShowPresetLine() {
     if (auto* d = Display(PRESET_DISPLAY)) d->Printf("%s: %s", presetLabel, name);
 }
 
-void ReverbEditorPage::ShowMix() {
+void ReverbEditorPage::ShowMixText() {
     if (auto* d = Display(MIX_DISPLAY)) d->Printf("%d%%", record.params.mixPercent);
+}
+
+void ReverbEditorPage::ShowInputGainText() {
+    if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.inputGainDb);
+}
+
+void ReverbEditorPage::ShowOutputGainText() {
+    if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.outputGainDb);
+}
+
+void ReverbEditorPage::ShowMix() {
+    ShowMixText();
     if (auto* s = Slider(MIX_SLIDER)) s->SetValue(static_cast<float>(record.params.mixPercent));
 }
 
 void ReverbEditorPage::ShowInputGain() {
-    if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.inputGainDb);
+    ShowInputGainText();
     if (auto* s = Slider(INPUT_GAIN_SLIDER)) s->SetValue(static_cast<float>(record.params.inputGainDb));
 }
 
 void ReverbEditorPage::ShowOutputGain() {
-    if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.outputGainDb);
+    ShowOutputGainText();
     if (auto* s = Slider(OUTPUT_GAIN_SLIDER)) s->SetValue(static_cast<float>(record.params.outputGainDb));
 }
 
