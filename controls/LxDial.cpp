@@ -42,13 +42,7 @@ void LxDial::SetSteps(int n) {
 
 float LxDial::PositionToValue(int p) const { return grid.ValueAt(p); }
 
-int LxDial::ValueToPosition(double t) const {
-    const double p = grid.steps * t + 0.49999;
-    // Clamped before the conversion so that no value can overflow it.
-    if (!(p > 0.0)) return 0;
-    if (p >= grid.steps) return grid.steps;
-    return static_cast<int>(p);
-}
+int LxDial::ValueToPosition(double t) const { return grid.Nearest(t); }
 
 float LxDial::AngleOf(int p) const {
     return (TWO_PI - gap) - static_cast<float>(p) * stepAngle;

@@ -22,7 +22,7 @@ public:
 
     // Values then run linearly from min (position 0) to max (position steps).
     void SetRange(float min, float max);
-    // Moves the knob to the step for v (truncating); sends nothing.
+    // Moves the knob to the nearest step for v (halves down); sends nothing.
     void SetValue(float v);
     float PositionToValue(int p) const;
 

@@ -56,17 +56,26 @@ TEST_F(SliderTest, ValuesAreDoublePrecisionRoundedToFloat) {
     for (int p = 0; p <= 100; ++p) ASSERT_EQ(s->PositionToValue(p), static_cast<float>(p)) << p;
 }
 
-TEST_F(SliderTest, SetValueTruncatesAndPinsWithoutReporting) {
+TEST_F(SliderTest, SetValueTakesTheNearestStepAndPinsWithoutReporting) {
     auto s = Horizontal(100);
     s->SetRange(0.0f, 100.0f);
     struct Case {
         float value;
         int position;
     };
-    const Case cases[] = {{29.0f, 28}, {50.0f, 50}, {100.0f, 100}, {250.0f, 100}, {-3.0f, 0}};
+    // 29 / 100 x 100 is just below 29: it must still sit on 29. Halves go down.
+    const Case cases[] = {{29.0f, 29}, {29.4f, 29}, {29.5f, 29}, {29.6f, 30}, {50.0f, 50},
+                          {100.0f, 100}, {250.0f, 100}, {-3.0f, 0}};
     for (const Case& c : cases) {
         s->SetValue(c.value);
         EXPECT_EQ(s->Position(), c.position) << c.value;
+    }
+    // Every whole value of a gain slider's range lands on its own step.
+    auto gain = Horizontal(70);
+    gain->SetRange(-70.0f, 0.0f);
+    for (int db = -70; db <= 0; ++db) {
+        gain->SetValue(static_cast<float>(db));
+        EXPECT_EQ(gain->PositionToValue(gain->Position()), static_cast<float>(db)) << db;
     }
     EXPECT_TRUE(parent.Commands().empty());
     EXPECT_EQ(s->Value(), 0.0f);  // never reported, so unchanged
