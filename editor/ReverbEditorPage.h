@@ -67,6 +67,15 @@ public:
     int apply(ParamId id, const ReverbParams* record) override;
     void setStereoInput(bool stereo) override;
 
+    // The record the filter holds, when the page opens or connects or the
+    // filter has loaded a setting: shown whole, labelled with the factory
+    // preset it is ("**" for none). fresh (opening, connecting): compare
+    // then swaps with this record.
+    void ShowFilterRecord(const ReverbParams& filterRecord, bool fresh);
+    // The factory preset a record is in every field that choosing a preset
+    // sets (all but mix and gains, the name included); -1 for none.
+    static int MatchingPreset(const ReverbParams& r);
+
     // Frame of the diffusion strip shown for a diffusion trim: 0..15 for -25..25.
     static int DiffusionFrame(int diffusionTrim);
     // Meter fraction of a peak amplitude; 0 stays 0.
@@ -159,7 +168,22 @@ private:
     HMENU helpMenu;
     HWND window;  // kept past the base's detach so teardown can stop the timer
     bool timerRunning;
-    // Set while a menu or the value box runs its own message loop, in which
-    // the page may be closed; teardown clears what it points to.
-    bool* aliveFlag;
+
+    // One per modal loop the page runs (a menu, the value box), innermost
+    // first: the page may be closed inside any of them, also inside a loop
+    // nested in another, and every one must learn of it.
+    class ModalLoop {
+    public:
+        explicit ModalLoop(ReverbEditorPage* page);
+        ~ModalLoop();
+        ModalLoop(const ModalLoop&) = delete;
+        ModalLoop& operator=(const ModalLoop&) = delete;
+        bool PageAlive() const { return page != nullptr; }
+
+    private:
+        friend class ReverbEditorPage;
+        ReverbEditorPage* page;
+        ModalLoop* outer;
+    };
+    ModalLoop* modalLoops;
 };

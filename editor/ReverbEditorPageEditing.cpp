@@ -5,6 +5,7 @@
 #include "ReverbEditorPage.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -50,6 +51,11 @@ int Truncate(double v) {
 }
 
 int Clamp(long long v, int lo, int hi) { return static_cast<int>(v < lo ? lo : v > hi ? hi : v); }
+
+// A typed number on a field's grid of whole steps: the nearest one, halves
+// away from zero. The box hands back a single-precision value (0.9 arrives
+// as 0.89999998), so cutting off the fraction would land a step low.
+int NearestStep(double v) { return Truncate(v < 0.0 ? v - 0.5 : v + 0.5); }
 
 // A display press: reset, one step down or one step up; 0 for none of them.
 enum class Step { None, Reset, Down, Up };
@@ -181,9 +187,12 @@ void ReverbEditorPage::OnButton(int id, LPARAM state) {
     case DELAY_DOWN_BUTTON: {
         if (!state) break;
         BeginEdit(17);
-        const int step = id == DELAY_UP_BUTTON ? 1 : -1;
-        const long long next = static_cast<long long>(RoomPreDelay()) + p.earlyDelayMs + step;
-        if (next >= 0 && next <= 100) p.earlyDelayMs += step;
+        // Each button refuses only the step that would take the sum past its
+        // own end: after a room change has left it outside 0..100, the
+        // other one still leads back.
+        const long long sum = static_cast<long long>(RoomPreDelay()) + p.earlyDelayMs;
+        if (id == DELAY_UP_BUTTON && sum + 1 <= 100) ++p.earlyDelayMs;
+        if (id == DELAY_DOWN_BUTTON && sum - 1 >= 0) --p.earlyDelayMs;
         Send(17);
         ShowPreDelay();
         break;
@@ -297,35 +306,34 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
     data.y = cursor.y;
 
     // The box runs its own message loop: the page may be closed under it.
-    bool alive = true;
-    aliveFlag = &alive;
-    ValueEntryDialog entry(nullptr, control, instance, VALUE_ENTRY_TEMPLATE, VALUE_ENTRY_EDIT);
-    const int result = entry.RunModal(&data);
-    if (!alive) return;
-    aliveFlag = nullptr;
-    if (result != 1) return;
-
-    const float v = entry.Value();
+    float v;
+    {
+        ModalLoop loop(this);
+        ValueEntryDialog entry(nullptr, control, instance, VALUE_ENTRY_TEMPLATE, VALUE_ENTRY_EDIT);
+        const INT_PTR result = entry.RunModal(&data);
+        if (!loop.PageAlive() || result != 1) return;
+        v = entry.Value();
+    }
     ReverbParams& p = record.params;
     switch (id) {
     case MIX_SLIDER:
     case MIX_DISPLAY:
         BeginEdit(0);
-        p.mixPercent = Clamp(Truncate(v), 0, 100);
+        p.mixPercent = Clamp(NearestStep(v), 0, 100);
         Send(0);
         ShowMix();
         break;
     case INPUT_GAIN_SLIDER:
     case INPUT_GAIN_DISPLAY:
         BeginEdit(1);
-        p.inputGainDb = Clamp(Truncate(v), -70, 0);
+        p.inputGainDb = Clamp(NearestStep(v), -70, 0);
         Send(1);
         ShowInputGain();
         break;
     case OUTPUT_GAIN_SLIDER:
     case OUTPUT_GAIN_DISPLAY:
         BeginEdit(2);
-        p.outputGainDb = Clamp(Truncate(v), -70, 0);
+        p.outputGainDb = Clamp(NearestStep(v), -70, 0);
         Send(2);
         ShowOutputGain();
         break;
@@ -333,7 +341,7 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
     case DELAY_DOWN_BUTTON:
     case DELAY_DISPLAY:
         BeginEdit(17);
-        p.earlyDelayMs = Clamp(static_cast<long long>(Truncate(v)) - RoomPreDelay(),
+        p.earlyDelayMs = Clamp(static_cast<long long>(NearestStep(v)) - RoomPreDelay(),
                                std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         ClampEarlyDelay();
         ShowPreDelay();
@@ -341,8 +349,7 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
         break;
     case DECAY_DISPLAY:
         BeginEdit(3);
-        // v widened first: a typed 2.3 is just below 2.3 and stores 22.
-        p.decayTenths = Clamp(Truncate(static_cast<double>(v) * 10.0), 1, 200);
+        p.decayTenths = Clamp(NearestStep(static_cast<double>(v) * 10.0), 1, 200);
         Send(3);
         RefreshDialSection();
         break;
@@ -377,7 +384,41 @@ void ReverbEditorPage::Compare() {
 }
 
 void ReverbEditorPage::Send(ParamId id) {
-    if (reverb) reverb->SetParameter(id, &record);
+    if (!reverb) return;
+    // Mono expansion is the filter's, switched by button 103 or by the host
+    // or a loaded setting behind the page's back: the record carries the
+    // filter's current value so that no edit switches it back.
+    int stereoOutput = record.stereoOutput;
+    if (SUCCEEDED(reverb->GetStereoOutput(&stereoOutput))) record.stereoOutput = stereoOutput;
+    reverb->SetParameter(id, &record);
+}
+
+int ReverbEditorPage::MatchingPreset(const ReverbParams& r) {
+    for (int i = 0; i < FACTORY_PRESET_COUNT; ++i) {
+        const ReverbParams& preset = FactoryPresets[i];
+        // Fields 3..17 follow one another; the name as text.
+        if (std::memcmp(&r.decayTenths, &preset.decayTenths,
+                        offsetof(ReverbParams, name) - offsetof(ReverbParams, decayTenths)) == 0 &&
+            std::strncmp(r.name, preset.name, sizeof r.name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void ReverbEditorPage::ShowFilterRecord(const ReverbParams& r, bool fresh) {
+    const int preset = MatchingPreset(r);
+    if (preset >= 0) {
+        presetIndex = preset;
+        std::snprintf(presetLabel, sizeof presetLabel, "%.2d", presetIndex + 1);
+    } else {
+        std::snprintf(presetLabel, sizeof presetLabel, "**");
+    }
+    // Shows the label and, in preset mode, puts the dial on the preset.
+    apply(ALL_PARAMS, &r);
+    if (fresh) {
+        std::memcpy(&undoSnapshot, &record.params, sizeof undoSnapshot);
+        lastEditId = -1;  // no edit run yet
+    }
 }
 
 void ReverbEditorPage::ShowPresetLine() {

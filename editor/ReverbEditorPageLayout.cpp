@@ -130,7 +130,7 @@ ReverbEditorPage::ReverbEditorPage(HWND parentWindow, const ReverbParamsEx& init
       undoSnapshot(), lastEditId(-1), skin(nullptr), background(nullptr), backgroundWidth(0), backgroundHeight(0),
       diffusionStrip(nullptr), diffusionFrameWidth(0), diffusionFrameHeight(0), roomTypeStrip(nullptr),
       roomTypeFrameWidth(0), roomTypeFrameHeight(0), controls(), peakMenu(nullptr), helpMenu(nullptr),
-      window(nullptr), timerRunning(false), aliveFlag(nullptr) {
+      window(nullptr), timerRunning(false), modalLoops(nullptr) {
     skin = new (std::nothrow) LxBitmapSet(SKIN_IDS, SKIN_COUNT, instance);
     if (skin) palette = skin->GetPalette();
     std::memcpy(&record, &initial, sizeof record);
@@ -152,21 +152,29 @@ ReverbEditorPage::ReverbEditorPage(HWND parentWindow, const ReverbParamsEx& init
     if (!window) return;
 
     CreateControls();
-    std::snprintf(presetLabel, sizeof presetLabel, "%.2d", presetIndex + 1);
-    apply(ALL_PARAMS, &record.params);
-    std::memcpy(&undoSnapshot, &record.params, sizeof undoSnapshot);
+    ShowFilterRecord(initial.params, true);
     BuildMenus();
     StartMeterTimer();
     ShowWindow(window, SW_SHOW);
 }
 
 ReverbEditorPage::~ReverbEditorPage() {
-    if (aliveFlag) *aliveFlag = false;
+    for (ModalLoop* loop = modalLoops; loop; loop = loop->outer) loop->page = nullptr;
+    modalLoops = nullptr;
     DestroyMenus();
     StopMeterTimer();
     DeleteControls();
     delete skin;
     skin = nullptr;
+}
+
+ReverbEditorPage::ModalLoop::ModalLoop(ReverbEditorPage* owner) : page(owner), outer(owner->modalLoops) {
+    owner->modalLoops = this;
+}
+
+ReverbEditorPage::ModalLoop::~ModalLoop() {
+    // Loops end innermost first, so this one is the page's newest.
+    if (page) page->modalLoops = outer;
 }
 
 void ReverbEditorPage::CreateControls() {

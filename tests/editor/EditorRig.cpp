@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "Graph.h"
+
 #include "LxDial.h"
 #include "LxSlider.h"
 
 std::vector<HelpCall> g_helpCalls;
 std::vector<HMENU> g_trackedMenus;
 std::vector<int> g_menuAnswers;
+std::function<void()> g_whileMenuOpen;
 
 namespace {
 
@@ -18,6 +21,7 @@ BOOL WINAPI RecordHelp(HWND window, LPCSTR file, UINT command, ULONG_PTR data) {
 
 int AnswerMenu(HMENU menu, int, int, HWND) {
     g_trackedMenus.push_back(menu);
+    if (g_whileMenuOpen) g_whileMenuOpen();
     if (g_menuAnswers.empty()) return 0;
     const int answer = g_menuAnswers.front();
     g_menuAnswers.erase(g_menuAnswers.begin());
@@ -73,6 +77,7 @@ void EditorTest::SetUp() {
     g_helpCalls.clear();
     g_trackedMenus.clear();
     g_menuAnswers.clear();
+    g_whileMenuOpen = nullptr;
     savedHelp_ = ContextHelp::winHelp;
     savedTracker_ = ReverbEditorPage::trackMenu;
     ContextHelp::winHelp = RecordHelp;
@@ -106,6 +111,17 @@ void EditorTest::TearDown() {
 }
 
 void EditorTest::Open(bool visible) {
+    Create();
+    Connect();
+    Activate(visible);
+}
+
+void EditorTest::OpenUnconnected() {
+    Create();
+    Activate(false);
+}
+
+void EditorTest::Create() {
     HRESULT hr = S_OK;
     page_ = static_cast<ReverbPropertyPage*>(ReverbPropertyPage::CreateInstance(nullptr, &hr));
     ASSERT_NE(nullptr, page_);
@@ -113,8 +129,17 @@ void EditorTest::Open(bool visible) {
     ASSERT_NE(nullptr, pageInterface_);
     site_ = new TestPageSite;
     ASSERT_HR(S_OK, pageInterface_->SetPageSite(site_));
+}
+
+void EditorTest::Connect() {
+    ASSERT_NE(nullptr, pageInterface_);
     IUnknown* objects[] = {control_};
     ASSERT_HR(S_OK, pageInterface_->SetObjects(1, objects));
+    Pump();
+}
+
+void EditorTest::Activate(bool visible) {
+    ASSERT_NE(nullptr, pageInterface_);
     RECT rect = {0, 0, 549, 249};
     ASSERT_HR(S_OK, pageInterface_->Activate(host_, &rect, FALSE));
     if (visible) {
@@ -125,9 +150,13 @@ void EditorTest::Open(bool visible) {
     ASSERT_NE(nullptr, editor());
 }
 
+void EditorTest::Deactivate() {
+    if (pageInterface_ && page_->Dialog()) pageInterface_->Deactivate();
+}
+
 void EditorTest::Close() {
     if (!pageInterface_) return;
-    if (page_->Dialog()) pageInterface_->Deactivate();
+    Deactivate();
     pageInterface_->SetObjects(0, nullptr);
     pageInterface_->SetPageSite(nullptr);
     EXPECT_EQ(1, site_->refs) << "the page kept its site";
@@ -154,6 +183,27 @@ int EditorTest::filterStereoOutput() {
     int value = -1;
     static_cast<IReverbControl*>(reverb_)->GetStereoOutput(&value);
     return value;
+}
+
+void EditorTest::LoadIntoFilter(const ReverbParamsEx& record) {
+    // What a saved graph holds: the size, the interface tag, the record.
+    ComPtr<IStream> stream;
+    ASSERT_HR(S_OK, CreateMemoryStream(stream));
+    const DWORD size = 168;
+    stream->Write(&size, sizeof size, nullptr);
+    stream->Write(&IID_IReverbControl, sizeof(IID), nullptr);
+    stream->Write(&record, sizeof record, nullptr);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    auto persist = filter_.as<IPersistStream>(IID_IPersistStream);
+    ASSERT_HR(S_OK, persist->Load(stream.get()));
+    Pump();
+}
+
+void EditorTest::SetFilterRecord(const ReverbParamsEx& record) {
+    auto* filter = static_cast<IReverbControl*>(reverb_);
+    filter->SetParameter(ALL_PARAMS, &record);
+    filter->SetStereoOutput(record.stereoOutput);
 }
 
 void EditorTest::SliderMoved(int id, float value) {
@@ -217,6 +267,7 @@ void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
     GetWindowTextA(edit, text, sizeof text);
     script->shownText = text;
     GetWindowRect(box, &script->shownRect);
+    if (script->first) script->first();
     if (script->text) SetWindowTextA(edit, script->text);
     if (script->key) {
         PostMessageA(edit, WM_KEYDOWN, script->key, 0);
@@ -230,7 +281,7 @@ void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
 
 void ScriptNextEntry(EntryScript* script) {
     g_script = script;
-    g_scriptTimer = SetTimer(nullptr, 0, 20, ActOnEntryBox);
+    g_scriptTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, ActOnEntryBox);
 }
 
 void StopEntryScript() {

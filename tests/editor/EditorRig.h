@@ -70,6 +70,8 @@ extern std::vector<HelpCall> g_helpCalls;
 // Menus the page tracked and the commands to answer (0 once they run out).
 extern std::vector<HMENU> g_trackedMenus;
 extern std::vector<int> g_menuAnswers;
+// Runs while a menu is open (inside its modal loop), before it answers.
+extern std::function<void()> g_whileMenuOpen;
 
 class EditorTest : public FrameworkTest {
 protected:
@@ -78,7 +80,15 @@ protected:
 
     // Site, object and Activate, as a property sheet does it.
     void Open(bool visible = false);
+    // What a host does when it closes the page: Deactivate (the page's
+    // windows go), SetObjects(0), its site gone.
     void Close();
+    // The first step of Close alone.
+    void Deactivate();
+    // Site and Activate without an object, as some hosts begin; Connect
+    // then hands the page the filter.
+    void OpenUnconnected();
+    void Connect();
 
     ReverbPropertyPage* page() const { return page_; }
     ReverbEditorPage* editor() const { return page_ ? page_->Editor() : nullptr; }
@@ -88,6 +98,11 @@ protected:
 
     ReverbParamsEx filterRecord();
     int filterStereoOutput();
+    // The filter loads a saved setting, as a host restoring a graph makes it;
+    // an open page hears of it.
+    void LoadIntoFilter(const ReverbParamsEx& record);
+    // The filter takes a record without the page hearing of it.
+    void SetFilterRecord(const ReverbParamsEx& record);
 
     // A control's news as the control sends it.
     void SliderMoved(int id, float value);
@@ -106,6 +121,9 @@ protected:
     HWND host_ = nullptr;
 
 private:
+    void Create();
+    void Activate(bool visible);
+
     ReverbPropertyPage* page_ = nullptr;
     IPropertyPage* pageInterface_ = nullptr;
     TestPageSite* site_ = nullptr;
@@ -120,6 +138,8 @@ struct EntryScript {
     const char* text = nullptr;
     WPARAM key = 0;
     HWND activateInstead = nullptr;
+    // Runs in the box's loop before the text is typed.
+    std::function<void()> first;
     // What the box showed when it was found.
     std::string shownText;
     RECT shownRect{};
