@@ -122,6 +122,7 @@ private:
     void OnDisplay(int id, WPARAM keys);
     void OnPad(const int* cell);
     void OnDoubleClick(int id, HWND control);
+    void FitDisplayFonts();
     void BeginEdit(int editId);
     void ShowPresetLine();
     void RefreshDialSection();

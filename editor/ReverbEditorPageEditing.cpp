@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "FactoryPresets.h"
 #include "LxBitmapSet.h"
@@ -36,6 +38,19 @@ constexpr int DEFAULT_DECAY = 25;
 constexpr int DEFAULT_SIZE = 2;
 constexpr int DEFAULT_EARLY_DELAY = 0;
 constexpr int DEFAULT_PRESET = 0;
+
+// What the displays show.
+constexpr const char* PRESET_LINE = "%s: %s";
+constexpr const char* PRESET_NUMBER = "%.2d";
+constexpr const char* MODIFIED = "**";
+constexpr const char* MIX_TEXT = "%d%%";
+constexpr const char* GAIN_TEXT = "%ddB";
+constexpr const char* DELAY_TEXT = "%d";
+constexpr const char* DECAY_TEXT = "Decay Time: %2.1f secs";
+constexpr const char* SIZE_TEXT = "Room Size: %s";
+
+// 0.1 held in single precision, the product in double, as the decay is shown.
+double DecaySeconds(int tenths) { return tenths * static_cast<double>(0.1f); }
 
 constexpr int SWITCH_ON = 109;
 constexpr int SWITCH_DISABLED = 111;
@@ -293,7 +308,7 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
         unit = "ms";
         break;
     case DECAY_DISPLAY:
-        data.value = static_cast<float>(record.params.decayTenths * static_cast<double>(0.1f));
+        data.value = static_cast<float>(DecaySeconds(record.params.decayTenths));
         unit = "secs";
         break;
     default:
@@ -363,13 +378,13 @@ void ReverbEditorPage::BeginEdit(int editId) {
         std::memcpy(&undoSnapshot, &record.params, sizeof undoSnapshot);
         lastEditId = editId;
     }
-    std::snprintf(presetLabel, sizeof presetLabel, "**");
+    std::snprintf(presetLabel, sizeof presetLabel, "%s", MODIFIED);
     ShowPresetLine();
 }
 
 void ReverbEditorPage::ChoosePreset(int index) {
     const int safe = ReverbTables::clampIndex(index, FACTORY_PRESET_COUNT);
-    std::snprintf(presetLabel, sizeof presetLabel, "%.2d", safe + 1);
+    std::snprintf(presetLabel, sizeof presetLabel, PRESET_NUMBER, safe + 1);
     apply(PRESET_PARAMS, &FactoryPresets[safe]);
     Send(PRESET_PARAMS);
 }
@@ -409,9 +424,9 @@ void ReverbEditorPage::ShowFilterRecord(const ReverbParams& r, bool fresh) {
     const int preset = MatchingPreset(r);
     if (preset >= 0) {
         presetIndex = preset;
-        std::snprintf(presetLabel, sizeof presetLabel, "%.2d", presetIndex + 1);
+        std::snprintf(presetLabel, sizeof presetLabel, PRESET_NUMBER, presetIndex + 1);
     } else {
-        std::snprintf(presetLabel, sizeof presetLabel, "**");
+        std::snprintf(presetLabel, sizeof presetLabel, "%s", MODIFIED);
     }
     // Shows the label and, in preset mode, puts the dial on the preset.
     apply(ALL_PARAMS, &r);
@@ -421,24 +436,93 @@ void ReverbEditorPage::ShowFilterRecord(const ReverbParams& r, bool fresh) {
     }
 }
 
+void ReverbEditorPage::FitDisplayFonts() {
+    // Every text each display shows for the values the page offers, so that
+    // the longest of them ("Decay Time: 15.8 secs", "Room Size: XTRA
+    // LARGE") fits in whatever face the platform gives for the one asked for.
+    // Measuring them all takes milliseconds, and the faces do not change
+    // under a running program: a height found for a display of one size
+    // serves every later page.
+    struct Fitted {
+        RECT area;
+        int fontHeight;
+    };
+    static Fitted fitted[LAST_CONTROL - FIRST_CONTROL + 1];
+    std::vector<std::string> texts;
+    char text[LxDisplay::MAX_TEXT + 1];
+    auto fit = [&](int id) {
+        LxDisplay* d = Display(id);
+        Fitted& known = fitted[id - FIRST_CONTROL];
+        RECT area{};
+        if (d) GetClientRect(d->Window(), &area);
+        if (d && known.fontHeight && EqualRect(&area, &known.area)) {
+            d->SetFontHeight(known.fontHeight);
+        } else if (d) {
+            std::vector<const char*> list;
+            for (const std::string& t : texts) list.push_back(t.c_str());
+            known = Fitted{area, d->FitFont(list.data(), static_cast<int>(list.size()))};
+        }
+        texts.clear();
+    };
+    for (int ms = 0; ms <= 100; ++ms) {
+        std::snprintf(text, sizeof text, DELAY_TEXT, ms);
+        texts.push_back(text);
+    }
+    fit(DELAY_DISPLAY);
+    for (int percent = 0; percent <= 100; ++percent) {
+        std::snprintf(text, sizeof text, MIX_TEXT, percent);
+        texts.push_back(text);
+    }
+    fit(MIX_DISPLAY);
+    for (int id : {INPUT_GAIN_DISPLAY, OUTPUT_GAIN_DISPLAY}) {
+        for (int db = -70; db <= 0; ++db) {
+            std::snprintf(text, sizeof text, GAIN_TEXT, db);
+            texts.push_back(text);
+        }
+        fit(id);
+    }
+    for (int i = 0; i <= FACTORY_PRESET_COUNT; ++i) {
+        char label[sizeof presetLabel];
+        if (i < FACTORY_PRESET_COUNT)
+            std::snprintf(label, sizeof label, PRESET_NUMBER, i + 1);
+        else
+            std::snprintf(label, sizeof label, "%s", MODIFIED);
+        for (const ReverbParams& preset : FactoryPresets) {
+            std::snprintf(text, sizeof text, PRESET_LINE, label, preset.name);
+            texts.push_back(text);
+        }
+    }
+    fit(PRESET_DISPLAY);
+    for (int tenths = 1; tenths <= 200; ++tenths) {
+        std::snprintf(text, sizeof text, DECAY_TEXT, DecaySeconds(tenths));
+        texts.push_back(text);
+    }
+    fit(DECAY_DISPLAY);
+    for (const char* size : RoomSizeNames) {
+        std::snprintf(text, sizeof text, SIZE_TEXT, size);
+        texts.push_back(text);
+    }
+    fit(SIZE_DISPLAY);
+}
+
 void ReverbEditorPage::ShowPresetLine() {
     // The name is printed from a terminated copy: a record may come without a NUL.
     char name[sizeof record.params.name];
     std::memcpy(name, record.params.name, sizeof name);
     name[sizeof name - 1] = '\0';
-    if (auto* d = Display(PRESET_DISPLAY)) d->Printf("%s: %s", presetLabel, name);
+    if (auto* d = Display(PRESET_DISPLAY)) d->Printf(PRESET_LINE, presetLabel, name);
 }
 
 void ReverbEditorPage::ShowMixText() {
-    if (auto* d = Display(MIX_DISPLAY)) d->Printf("%d%%", record.params.mixPercent);
+    if (auto* d = Display(MIX_DISPLAY)) d->Printf(MIX_TEXT, record.params.mixPercent);
 }
 
 void ReverbEditorPage::ShowInputGainText() {
-    if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.inputGainDb);
+    if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf(GAIN_TEXT, record.params.inputGainDb);
 }
 
 void ReverbEditorPage::ShowOutputGainText() {
-    if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.outputGainDb);
+    if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf(GAIN_TEXT, record.params.outputGainDb);
 }
 
 void ReverbEditorPage::ShowMix() {
@@ -457,7 +541,7 @@ void ReverbEditorPage::ShowOutputGain() {
 }
 
 void ReverbEditorPage::ShowPreDelay() {
-    if (auto* d = Display(DELAY_DISPLAY)) d->Printf("%d", PreDelay());
+    if (auto* d = Display(DELAY_DISPLAY)) d->Printf(DELAY_TEXT, PreDelay());
 }
 
 void ReverbEditorPage::ShowPadCell() {
@@ -502,9 +586,9 @@ void ReverbEditorPage::RefreshDialSection() {
     }
     ShowPreDelay();
     ShowPresetLine();
-    if (auto* d = Display(DECAY_DISPLAY)) d->Printf("Decay Time: %2.1f secs", p.decayTenths * static_cast<double>(0.1f));
+    if (auto* d = Display(DECAY_DISPLAY)) d->Printf(DECAY_TEXT, DecaySeconds(p.decayTenths));
     if (auto* d = Display(SIZE_DISPLAY))
-        d->Printf("Room Size: %s", RoomSizeNames[ReverbTables::clampIndex(p.roomSize, ROOM_SIZE_COUNT)]);
+        d->Printf(SIZE_TEXT, RoomSizeNames[ReverbTables::clampIndex(p.roomSize, ROOM_SIZE_COUNT)]);
 }
 
 int ReverbEditorPage::apply(ParamId id, const ReverbParams* r) {
@@ -598,7 +682,7 @@ int ReverbEditorPage::apply(ParamId id, const ReverbParams* r) {
     default:  // 7, 9, 15, 16: nothing is taken
         break;
     }
-    std::snprintf(presetLabel, sizeof presetLabel, "**");
+    std::snprintf(presetLabel, sizeof presetLabel, "%s", MODIFIED);
     ShowPresetLine();
     return 1;
 }

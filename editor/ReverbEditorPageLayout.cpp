@@ -67,8 +67,10 @@ struct ControlRow {
 };
 
 using Page = ReverbEditorPage;
-constexpr UINT CENTRED = LxDisplay::CENTRED;
-constexpr UINT LEFT = LxDisplay::LEFT;
+// A text that cannot fit (a loaded setting's long name, a value no control
+// offers) ends in an ellipsis rather than being cut without a sign.
+constexpr UINT CENTRED = LxDisplay::CENTRED | DT_END_ELLIPSIS;
+constexpr UINT LEFT = LxDisplay::LEFT | DT_END_ELLIPSIS;
 
 constexpr ControlRow LAYOUT[] = {
     {Page::INPUT_METER, Kind::Meter, 41, 38, {107, 106}, 0, 0, 0, 0, 0, 0},
@@ -152,6 +154,7 @@ ReverbEditorPage::ReverbEditorPage(HWND parentWindow, const ReverbParamsEx& init
     if (!window) return;
 
     CreateControls();
+    FitDisplayFonts();
     ShowFilterRecord(initial.params, true);
     BuildMenus();
     StartMeterTimer();

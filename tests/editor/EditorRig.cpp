@@ -253,6 +253,37 @@ BOOL CALLBACK FindEntryBox(HWND window, LPARAM found) {
     return TRUE;
 }
 
+// What keeps the edit of a box from showing its whole text; empty for nothing.
+std::string WholeTextProblem(HWND box, HWND edit) {
+    char text[128] = {};
+    const int length = GetWindowTextA(edit, text, sizeof text);
+    if (length == 0) return "";
+    RECT client;
+    GetClientRect(edit, &client);
+    const LRESULT margins = SendMessageA(edit, EM_GETMARGINS, 0, 0);
+    const int left = LOWORD(margins), right = HIWORD(margins);
+    const int firstX = static_cast<short>(LOWORD(SendMessageA(edit, EM_POSFROMCHAR, 0, 0)));
+    const int lastX = static_cast<short>(LOWORD(SendMessageA(edit, EM_POSFROMCHAR, length - 1, 0)));
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    SIZE whole{}, last{};
+    GetTextExtentPoint32A(dc, text, length, &whole);
+    GetTextExtentPoint32A(dc, text + length - 1, 1, &last);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    if (firstX < left) return "its start is scrolled out of sight";
+    if (lastX + last.cx > client.right - right) return "its end is cut";
+    if (client.right < whole.cx + left + right) return "the edit is narrower than its text and margins";
+    RECT editRect, boxClient;
+    GetWindowRect(edit, &editRect);
+    GetClientRect(box, &boxClient);
+    MapWindowPoints(box, HWND_DESKTOP, reinterpret_cast<POINT*>(&boxClient), 2);
+    if (editRect.left < boxClient.left || editRect.top < boxClient.top || editRect.right > boxClient.right ||
+        editRect.bottom > boxClient.bottom)
+        return "the edit sticks out of the box";
+    return "";
+}
+
 void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND box = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindEntryBox, reinterpret_cast<LPARAM>(&box));
@@ -267,6 +298,8 @@ void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
     GetWindowTextA(edit, text, sizeof text);
     script->shownText = text;
     GetWindowRect(box, &script->shownRect);
+    script->textWholeWhy = WholeTextProblem(box, edit);
+    script->textWhole = script->textWholeWhy.empty();
     if (script->first) script->first();
     if (script->text) SetWindowTextA(edit, script->text);
     if (script->key) {

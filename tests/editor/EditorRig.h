@@ -144,6 +144,10 @@ struct EntryScript {
     std::string shownText;
     RECT shownRect{};
     bool found = false;
+    // Whether the whole text showed, unscrolled, in an edit inside the box;
+    // else what was wrong.
+    bool textWhole = false;
+    std::string textWholeWhy;
 };
 void ScriptNextEntry(EntryScript* script);
 void StopEntryScript();
