@@ -421,7 +421,7 @@ TEST_F(ValueEntryTest, APageClosedInsideNestedLoopsIsLeftAlone) {
         script.key = VK_RETURN;
         script.first = [&] {
             g_whileMenuOpen = c.closedByTheMenu ? std::function<void()>([this] { Deactivate(); }) : nullptr;
-            g_menuAnswers = {Page::CMD_WHATS_THIS};
+            g_menuAnswers = {Page::CMD_CANCEL};
             Notify(Page::DIAL, static_cast<UINT>(NM_RCLICK));
             g_whileMenuOpen = nullptr;
             if (!c.closedByTheMenu) Deactivate();

@@ -8,6 +8,7 @@
 #include "LxSlider.h"
 
 std::vector<HelpCall> g_helpCalls;
+BOOL g_helpAnswer = TRUE;
 std::vector<HMENU> g_trackedMenus;
 std::vector<int> g_menuAnswers;
 std::function<void()> g_whileMenuOpen;
@@ -16,7 +17,7 @@ namespace {
 
 BOOL WINAPI RecordHelp(HWND window, LPCSTR file, UINT command, ULONG_PTR data) {
     g_helpCalls.push_back({window, file ? file : "", command, data});
-    return TRUE;
+    return g_helpAnswer;
 }
 
 int AnswerMenu(HMENU menu, int, int, HWND) {
@@ -75,6 +76,7 @@ HRESULT STDMETHODCALLTYPE RecordingControl::GetLevels(float* in, int inCount, fl
 void EditorTest::SetUp() {
     FrameworkTest::SetUp();
     g_helpCalls.clear();
+    g_helpAnswer = TRUE;
     g_trackedMenus.clear();
     g_menuAnswers.clear();
     g_whileMenuOpen = nullptr;

@@ -67,6 +67,8 @@ struct HelpCall {
     ULONG_PTR data;
 };
 extern std::vector<HelpCall> g_helpCalls;
+// What the recorded help viewer answers (a viewer that fails answers FALSE).
+extern BOOL g_helpAnswer;
 // Menus the page tracked and the commands to answer (0 once they run out).
 extern std::vector<HMENU> g_trackedMenus;
 extern std::vector<int> g_menuAnswers;
