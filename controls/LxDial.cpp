@@ -75,6 +75,14 @@ void LxDial::OnKey(WPARAM key) {
     Report();
 }
 
+void LxDial::OnWheel(WPARAM wParam) {
+    const int p = grid.Clamp(position + wheel.Notches(wParam));
+    if (p == position) return;
+    position = p;
+    angle = AngleOf(p);
+    Report();
+}
+
 void LxDial::OnPress(WPARAM flags, int x, int y) {
     // Only the dot can be grabbed.
     const POINT d = DotPosition();
@@ -155,6 +163,9 @@ LRESULT LxDial::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_KEYDOWN:
         OnKey(wParam);
         return 0;
+    case WM_MOUSEWHEEL:
+        OnWheel(wParam);
+        return 1;
     case WM_LBUTTONDOWN:
         OnPress(wParam, LxMouseX(lParam), LxMouseY(lParam));
         return 0;

@@ -131,6 +131,14 @@ void LxDisplay::OnPress(WPARAM flags) {
     Notify();
 }
 
+void LxDisplay::OnWheel(WPARAM wParam) {
+    if (id == 0) return;
+    const int notches = wheel.Notches(wParam);
+    const LPARAM step = notches > 0 ? MK_RBUTTON : MK_LBUTTON;
+    for (int i = notches < 0 ? -notches : notches; i > 0; --i)
+        SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), step);
+}
+
 void LxDisplay::Notify() {
     SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
 }
@@ -159,6 +167,9 @@ LRESULT LxDisplay::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_RBUTTONUP:
         OnRelease();
         return 1;
+    case WM_MOUSEWHEEL:
+        OnWheel(wParam);
+        return id != 0;
     case WM_CAPTURECHANGED:
         // The mouse was taken from us while held: no release will arrive,
         // so the repeat must not run on.

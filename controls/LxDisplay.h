@@ -3,9 +3,13 @@
 // step button: a press sends WM_COMMAND(id, mouse-key flags) at once and then
 // on an accelerating auto-repeat while held (no repeat with Shift). A right
 // press is the display's own, so it never reaches the parent as NM_RCLICK.
+// Each notch of the mouse wheel is a step as a click is: away from the user
+// the right button's (up), towards the user the left button's (down), never
+// a reset whatever keys are held.
 
 #include "LxAutoRepeat.h"
 #include "LxGraphics.h"
+#include "LxWheel.h"
 
 class LxDisplay : public LxGraphics {
 public:
@@ -57,6 +61,7 @@ private:
     void Paint(HWND wnd);
     void OnPress(WPARAM flags);
     void OnRelease();
+    void OnWheel(WPARAM wParam);
     void Notify();
 
     HBITMAP background;
@@ -71,4 +76,5 @@ private:
     UINT repeatFlags;
     LxAutoRepeat repeat;
     int captured;
+    LxWheel wheel;
 };

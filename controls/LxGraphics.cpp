@@ -180,6 +180,12 @@ LRESULT CALLBACK LxGraphics::WindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARA
                 return 0;
             }
             break;
+        case WM_MOUSEWHEEL:
+            // A control that steps with the wheel answers non-zero; the
+            // others leave it to the default processing, which hands it up
+            // to the parent.
+            if (object->HandleMessage(wnd, msg, wParam, lParam)) return 0;
+            return DefWindowProcA(wnd, msg, wParam, lParam);
         case WM_KEYF1_MESSAGE:
             // Help already went out with the key press: not twice.
             return 0;

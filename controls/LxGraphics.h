@@ -14,6 +14,9 @@
 // its id) to the window itself, whose default processing hands it up to the
 // parent: the dialog that hosts the page shows the help.
 //
+// WM_MOUSEWHEEL: a control whose HandleMessage answers non-zero has used it;
+// any other answer passes it on to the parent.
+//
 // A control that acts on arrow keys answers WM_GETDLGCODE with
 // DLGC_WANTARROWS from HandleMessage (the procedure returns that answer), so
 // that a dialog hosting the page leaves the arrows to it.

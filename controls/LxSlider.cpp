@@ -90,6 +90,14 @@ void LxSlider::OnKey(WPARAM key) {
     Report(true);
 }
 
+void LxSlider::OnWheel(WPARAM wParam) {
+    const int notches = wheel.Notches(wParam);
+    const int p = grid.Clamp(position + notches);
+    if (p == position) return;
+    MoveTo(p);
+    Report(true);
+}
+
 void LxSlider::OnPress(WPARAM flags, int x, int y) {
     const bool onKnob = hitRegion && PtInRegion(hitRegion, x - knobX, y - knobY);
     const bool inTravel = PtInRect(&travel, POINT{x, y});
@@ -178,6 +186,9 @@ LRESULT LxSlider::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN:
         OnKey(wParam);
         return 0;
+    case WM_MOUSEWHEEL:
+        OnWheel(wParam);
+        return 1;
     case WM_LBUTTONDOWN:
         OnPress(wParam, LxMouseX(lParam), LxMouseY(lParam));
         return 0;

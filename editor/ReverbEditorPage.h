@@ -111,6 +111,7 @@ private:
     LxGraphics*& Slot(int id);
     void PaintBackground(HDC dc);
     void PaintIndicators(HDC dc);
+    bool RouteWheel(WPARAM wParam, LPARAM lParam);
     void InvalidateDiffusionIndicator();
     void InvalidateRoomTypeIndicator();
 

@@ -284,6 +284,22 @@ void ReverbEditorPage::PaintIndicators(HDC dc) {
                        roomTypeFrameHeight, StripFrame(record.params.roomType, ROOM_TYPE_FRAMES) * roomTypeFrameWidth, 0);
 }
 
+bool ReverbEditorPage::RouteWheel(WPARAM wParam, LPARAM lParam) {
+    // The wheel comes to the window with the focus, and from a control that
+    // does not step (a button, a meter, the pad) up to the page: it turns
+    // the slider, dial or display under the pointer instead.
+    POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (!window || !ScreenToClient(window, &at)) return false;
+    HWND under = ChildWindowFromPointEx(window, at, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+    if (!under || under == window) return false;
+    const int id = GetDlgCtrlID(under);
+    const bool steps = (id >= MIX_SLIDER && id <= OUTPUT_GAIN_SLIDER) || (id >= ROOM_TYPE_SLIDER && id <= HI_DAMP_SLIDER) ||
+                       id == DIAL || (id >= DELAY_DISPLAY && id <= SIZE_DISPLAY);
+    if (!steps || !Slot(id)) return false;
+    SendMessageA(under, WM_MOUSEWHEEL, wParam, lParam);
+    return true;
+}
+
 void ReverbEditorPage::InvalidateDiffusionIndicator() {
     if (window) InvalidateRect(window, &DIFFUSION_AREA, FALSE);
 }
@@ -318,6 +334,8 @@ LRESULT ReverbEditorPage::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARA
     case WM_TIMER:
         OnMeterTick();
         return 0;
+    case WM_MOUSEWHEEL:
+        return RouteWheel(wParam, lParam) ? 1 : 0;
     case WM_SETFOCUS: {
         // The sheet that hosts the property page keeps track of focus, not the page.
         HWND dialog = GetParent(wnd);

@@ -167,6 +167,24 @@ TEST_F(DisplayTest, PressNotifiesWithTheMouseKeys) {
     for (const Event& e : parent.Notifies(ID)) EXPECT_NE(e.code, static_cast<UINT>(NM_RCLICK));
 }
 
+// Each notch is a step as a click is: up as the right button, down as the
+// left; Shift never turns it into a reset, and nothing repeats.
+TEST_F(DisplayTest, TheWheelStepsAsClicksDo) {
+    auto d = Make();
+    Wheel(d->Window(), 120);
+    Wheel(d->Window(), -240, MK_SHIFT);
+    Wheel(d->Window(), 40);
+    Wheel(d->Window(), 80, MK_CONTROL);
+    EXPECT_EQ(parent.Params(ID), (std::vector<LPARAM>{MK_RBUTTON, MK_LBUTTON, MK_LBUTTON, MK_RBUTTON}));
+    EXPECT_FALSE(d->IsRepeating());
+    EXPECT_NE(GetCapture(), d->Window());
+
+    auto silent = Make(0);
+    parent.Clear();
+    Wheel(silent->Window(), 120);
+    EXPECT_TRUE(parent.Commands().empty());
+}
+
 TEST_F(DisplayTest, HoldingRepeatsSlowlyThenFast) {
     auto d = Make();
     Press(d->Window(), 5, 5);

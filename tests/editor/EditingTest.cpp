@@ -172,6 +172,62 @@ TEST_F(EditingTest, EveryControlSendsItsOwnChange) {
     }
 }
 
+// The wheel edits as a drag or a click does: the same ParamId, the same edit
+// run, the same texts.
+TEST_F(EditorTest, TheWheelEditsLikeADragOrAClick) {
+    struct Case {
+        const char* name;
+        int target, notches;
+        WPARAM keys;
+        int over;  // where the pointer is, when not over the target
+        std::vector<ParamId> sends;
+        std::function<void(const ReverbParams&, ReverbEditorPage*)> check;
+    };
+    const Case cases[] = {
+        {"dial in decay mode", Page::DIAL, 1, 0, 0, {3},
+         [](const ReverbParams& p, Page* e) {
+             EXPECT_EQ(26, p.decayTenths);
+             EXPECT_EQ("Decay Time: 2.6 secs", Text(e, Page::DECAY_DISPLAY));
+             EXPECT_EQ(3, e->LastEditId());
+         }},
+        {"mix slider, two notches down", Page::MIX_SLIDER, -2, 0, 0, {0},
+         [](const ReverbParams& p, Page* e) {
+             EXPECT_EQ(48, p.mixPercent);
+             EXPECT_EQ("48%", Text(e, Page::MIX_DISPLAY));
+         }},
+        {"high damping slider up", Page::HI_DAMP_SLIDER, 1, 0, 0, {6},
+         [](const ReverbParams& p, Page* e) {
+             EXPECT_EQ(2, p.hiDampIndex);
+             EXPECT_EQ(2, e->Pad()->Row());
+         }},
+        {"output gain display, Shift held", Page::OUTPUT_GAIN_DISPLAY, -3, MK_SHIFT, 0, {2, 2, 2},
+         [](const ReverbParams& p, Page* e) {
+             EXPECT_EQ(-3, p.outputGainDb);
+             EXPECT_EQ(-3.0f, Shown(e->Slider(Page::OUTPUT_GAIN_SLIDER)));
+         }},
+        {"size display up", Page::SIZE_DISPLAY, 1, 0, 0, {13},
+         [](const ReverbParams& p, Page*) { EXPECT_EQ(3, p.roomSize); }},
+        {"the focus on a button, the pointer over the decay display", Page::COMPARE_BUTTON, -1, 0,
+         Page::DECAY_DISPLAY, {3}, [](const ReverbParams& p, Page*) { EXPECT_EQ(24, p.decayTenths); }},
+        {"the focus on the pad, the pointer over the mix slider", Page::SHAPE_PAD, 1, 0, Page::MIX_SLIDER, {0},
+         [](const ReverbParams& p, Page*) { EXPECT_EQ(51, p.mixPercent); }},
+        {"a button under the pointer", Page::COMPARE_BUTTON, 1, 0, 0, {},
+         [](const ReverbParams& p, Page*) { EXPECT_EQ(0, std::memcmp(&p, &FactoryPresets[0], sizeof p)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Wheel(c.target, c.notches, c.keys, c.over);
+        EXPECT_EQ(c.sends, control_->sent);
+        c.check(filterRecord().params, editor());
+        EXPECT_EQ(std::string(c.sends.empty() ? "01: Default" : "**: Default"), Text(editor(), Page::PRESET_DISPLAY));
+        Close();
+        control_->sent.clear();
+        ReverbParamsEx fresh{FactoryPresets[0], 1};
+        static_cast<IReverbControl*>(reverb_)->SetParameter(ALL_PARAMS, &fresh);
+    }
+}
+
 TEST_F(EditorTest, PresetsFromDialAndDisplayKeepMixAndGains) {
     Open();
     SliderMoved(Page::MIX_SLIDER, 30.0f);

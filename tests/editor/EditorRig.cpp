@@ -226,6 +226,14 @@ void EditorTest::PadPicked(int column, int row) {
                  reinterpret_cast<LPARAM>(cell));
 }
 
+void EditorTest::Wheel(int id, int notches, WPARAM keys, int over) {
+    RECT r;
+    GetWindowRect(controlWindow(over ? over : id), &r);
+    SendMessageA(controlWindow(id), WM_MOUSEWHEEL,
+                 MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(notches * WHEEL_DELTA))),
+                 MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
 void EditorTest::Notify(int id, UINT code) {
     NMHDR header{};
     header.hwndFrom = controlWindow(id);

@@ -111,6 +111,9 @@ protected:
     void ButtonSent(int id, int state);
     void DisplayPressed(int id, WPARAM keys);
     void PadPicked(int column, int row);
+    // Notches of the mouse wheel sent to control id (the window with the
+    // focus gets them), the pointer over control over (or id itself).
+    void Wheel(int id, int notches, WPARAM keys = 0, int over = 0);
     void Notify(int id, UINT code);
     void Pump();
 
