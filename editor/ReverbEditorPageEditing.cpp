@@ -4,6 +4,7 @@
 
 #include "ReverbEditorPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -503,6 +504,18 @@ void ReverbEditorPage::FitDisplayFonts() {
         texts.push_back(text);
     }
     fit(SIZE_DISPLAY);
+
+    // Displays that stand together share the smallest of their heights:
+    // the three lines of the program display, the three level values.
+    const int groups[][3] = {{PRESET_DISPLAY, DECAY_DISPLAY, SIZE_DISPLAY},
+                             {MIX_DISPLAY, INPUT_GAIN_DISPLAY, OUTPUT_GAIN_DISPLAY}};
+    for (const auto& group : groups) {
+        int smallest = 0;
+        for (int id : group)
+            if (LxDisplay* d = Display(id)) smallest = smallest ? std::min(smallest, d->FontHeight()) : d->FontHeight();
+        for (int id : group)
+            if (LxDisplay* d = Display(id)) d->SetFontHeight(smallest);
+    }
 }
 
 void ReverbEditorPage::ShowPresetLine() {
