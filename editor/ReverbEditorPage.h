@@ -69,9 +69,10 @@ public:
 
     // The record the filter holds, when the page opens or connects or the
     // filter has loaded a setting: shown whole, labelled with the factory
-    // preset it is ("**" for none). fresh (opening, connecting): compare
-    // then swaps with this record.
-    void ShowFilterRecord(const ReverbParams& filterRecord, bool fresh);
+    // preset it is ("**" for none), the mono output switch as the filter
+    // has it. fresh (opening, connecting): compare then swaps with this
+    // record.
+    void ShowFilterRecord(const ReverbParamsEx& filterRecord, bool fresh);
     // The factory preset a record is in every field that choosing a preset
     // sets (all but mix and gains, the name included); -1 for none.
     static int MatchingPreset(const ReverbParams& r);
@@ -139,6 +140,7 @@ private:
     void ShowOutputGain();
     void ShowPreDelay();
     void ShowPadCell();
+    void ShowStereoOutput(int stereoOutput);
     int RoomPreDelay() const;
     int PreDelay() const;
     void ClampEarlyDelay();

@@ -405,8 +405,15 @@ void ReverbEditorPage::Send(ParamId id) {
     // or a loaded setting behind the page's back: the record carries the
     // filter's current value so that no edit switches it back.
     int stereoOutput = record.stereoOutput;
-    if (SUCCEEDED(reverb->GetStereoOutput(&stereoOutput))) record.stereoOutput = stereoOutput;
+    if (SUCCEEDED(reverb->GetStereoOutput(&stereoOutput)) && stereoOutput != record.stereoOutput)
+        ShowStereoOutput(stereoOutput);
     reverb->SetParameter(id, &record);
+}
+
+void ReverbEditorPage::ShowStereoOutput(int stereoOutput) {
+    // The switch is lit for mono output.
+    record.stereoOutput = stereoOutput;
+    if (LxButton* button = Button(STEREO_BUTTON)) button->SetState(stereoOutput ? 0 : 1);
 }
 
 int ReverbEditorPage::MatchingPreset(const ReverbParams& r) {
@@ -421,7 +428,8 @@ int ReverbEditorPage::MatchingPreset(const ReverbParams& r) {
     return -1;
 }
 
-void ReverbEditorPage::ShowFilterRecord(const ReverbParams& r, bool fresh) {
+void ReverbEditorPage::ShowFilterRecord(const ReverbParamsEx& filterRecord, bool fresh) {
+    const ReverbParams& r = filterRecord.params;
     const int preset = MatchingPreset(r);
     if (preset >= 0) {
         presetIndex = preset;
@@ -431,6 +439,7 @@ void ReverbEditorPage::ShowFilterRecord(const ReverbParams& r, bool fresh) {
     }
     // Shows the label and, in preset mode, puts the dial on the preset.
     apply(ALL_PARAMS, &r);
+    ShowStereoOutput(filterRecord.stereoOutput);
     if (fresh) {
         std::memcpy(&undoSnapshot, &record.params, sizeof undoSnapshot);
         lastEditId = -1;  // no edit run yet

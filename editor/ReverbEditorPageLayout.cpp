@@ -155,7 +155,7 @@ ReverbEditorPage::ReverbEditorPage(HWND parentWindow, const ReverbParamsEx& init
 
     CreateControls();
     FitDisplayFonts();
-    ShowFilterRecord(initial.params, true);
+    ShowFilterRecord(initial, true);
     BuildMenus();
     StartMeterTimer();
     ShowWindow(window, SW_SHOW);

@@ -223,12 +223,16 @@ TEST_F(EditorTest, ThePresetNumberIsTheOneTheFilterHolds) {
 }
 
 // Only button 103 switches mono expansion: every record the page sends
-// carries the filter's own value, from a loaded setting or from the host.
+// carries the filter's own value, from a loaded setting or from the host,
+// and the switch shows it (lit for mono output).
 TEST_F(EditorTest, EditsKeepTheFiltersStereoOutput) {
     Open();
+    LxButton* mono103 = editor()->Button(Page::STEREO_BUTTON);
+    EXPECT_EQ(0, mono103->State());
     ReverbParamsEx mono = filterRecord();
     mono.stereoOutput = 0;
     LoadIntoFilter(mono);
+    EXPECT_EQ(1, mono103->State()) << "a loaded mono setting lights the switch";
     const struct {
         const char* name;
         std::function<void()> act;
@@ -247,6 +251,7 @@ TEST_F(EditorTest, EditsKeepTheFiltersStereoOutput) {
             e.act();
             EXPECT_GT(control_->sent.size(), before);
             EXPECT_EQ(expected, filterStereoOutput());
+            EXPECT_EQ(expected ? 0 : 1, mono103->State());
         }
         // The host switches it behind the page's back.
         static_cast<IReverbControl*>(reverb_)->SetStereoOutput(expected ? 0 : 1);
@@ -309,6 +314,15 @@ TEST_F(EditorTest, InputFormatDecidesWhetherMonoExpansionCanBeSwitched) {
         SendMessageA(dialog(), WM_COMMAND, MAKEWPARAM(WM_REVERB_FORMAT, 0), 0);
         EXPECT_TRUE(mono->IsEnabled());
     }
+}
+
+TEST_F(EditorTest, TheSwitchOpensAsTheFiltersMonoOutputIs) {
+    ReverbParamsEx record{FactoryPresets[0], 0};
+    SetFilterRecord(record);
+    Open();
+    EXPECT_EQ(1, editor()->Button(Page::STEREO_BUTTON)->State());
+    ButtonSent(Page::STEREO_BUTTON, 0);
+    EXPECT_EQ(1, filterStereoOutput());
 }
 
 TEST_F(EditorTest, MonoExpansionButtonSwitchesTheFiltersOutput) {

@@ -78,6 +78,13 @@ TEST_F(TextTest, EveryDisplayTextFitsInTheFontItIsDrawnWith) {
         p.diffusionTrim = 13;
     });
     EXPECT_EQ(1u, modified.count("**: Spring Reverb"));
+
+    // The lines of one panel in one size.
+    Page* e = editor();
+    EXPECT_EQ(e->Display(Page::PRESET_DISPLAY)->FontHeight(), e->Display(Page::DECAY_DISPLAY)->FontHeight());
+    EXPECT_EQ(e->Display(Page::PRESET_DISPLAY)->FontHeight(), e->Display(Page::SIZE_DISPLAY)->FontHeight());
+    EXPECT_EQ(e->Display(Page::MIX_DISPLAY)->FontHeight(), e->Display(Page::INPUT_GAIN_DISPLAY)->FontHeight());
+    EXPECT_EQ(e->Display(Page::MIX_DISPLAY)->FontHeight(), e->Display(Page::OUTPUT_GAIN_DISPLAY)->FontHeight());
 }
 
 TEST_F(TextTest, ALongNameEndsInAnEllipsisInsteadOfBeingCut) {
