@@ -13,6 +13,7 @@
 
 #include "EditorPage.h"
 
+class DialogHost;
 class LxBitmapSet;
 class LxButton;
 class LxDial;
@@ -183,11 +184,15 @@ private:
         ModalLoop(const ModalLoop&) = delete;
         ModalLoop& operator=(const ModalLoop&) = delete;
         bool PageAlive() const { return page != nullptr; }
+        // A dialog the loop runs, closed when the page goes: it would have
+        // nothing left to edit.
+        void Runs(DialogHost* box) { dialog = box; }
 
     private:
         friend class ReverbEditorPage;
         ReverbEditorPage* page;
         ModalLoop* outer;
+        DialogHost* dialog;
     };
     ModalLoop* modalLoops;
 };

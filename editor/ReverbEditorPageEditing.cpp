@@ -326,6 +326,7 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
     {
         ModalLoop loop(this);
         ValueEntryDialog entry(nullptr, control, instance, VALUE_ENTRY_TEMPLATE, VALUE_ENTRY_EDIT);
+        loop.Runs(&entry);
         const INT_PTR result = entry.RunModal(&data);
         if (!loop.PageAlive() || result != 1) return;
         v = entry.Value();

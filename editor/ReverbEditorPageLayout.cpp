@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "DialogHost.h"
 #include "LxBitmapSet.h"
 #include "LxButton.h"
 #include "LxDial.h"
@@ -162,7 +163,10 @@ ReverbEditorPage::ReverbEditorPage(HWND parentWindow, const ReverbParamsEx& init
 }
 
 ReverbEditorPage::~ReverbEditorPage() {
-    for (ModalLoop* loop = modalLoops; loop; loop = loop->outer) loop->page = nullptr;
+    for (ModalLoop* loop = modalLoops; loop; loop = loop->outer) {
+        loop->page = nullptr;
+        if (loop->dialog) loop->dialog->Close(0);
+    }
     modalLoops = nullptr;
     DestroyMenus();
     StopMeterTimer();
@@ -171,7 +175,8 @@ ReverbEditorPage::~ReverbEditorPage() {
     skin = nullptr;
 }
 
-ReverbEditorPage::ModalLoop::ModalLoop(ReverbEditorPage* owner) : page(owner), outer(owner->modalLoops) {
+ReverbEditorPage::ModalLoop::ModalLoop(ReverbEditorPage* owner)
+    : page(owner), outer(owner->modalLoops), dialog(nullptr) {
     owner->modalLoops = this;
 }
 

@@ -462,7 +462,8 @@ TEST_F(ValueEntryTest, LettersEscapeAndDeactivationChangeNothing) {
 
 // The page may be closed inside any of its modal loops, also inside a menu
 // opened while the value box is up (the box has no owner, so the page stays
-// live under it). The box's OK then has no page left to edit.
+// live under it). The box goes with the page, and its Enter, or anything
+// else, edits nothing.
 TEST_F(ValueEntryTest, APageClosedInsideNestedLoopsIsLeftAlone) {
     const struct {
         const char* name;
@@ -472,6 +473,7 @@ TEST_F(ValueEntryTest, APageClosedInsideNestedLoopsIsLeftAlone) {
         SCOPED_TRACE(c.name);
         Open();
         control_->sent.clear();
+        bool boxLeftOpen = true;
         script = EntryScript{};
         script.text = "10";
         script.key = VK_RETURN;
@@ -481,12 +483,14 @@ TEST_F(ValueEntryTest, APageClosedInsideNestedLoopsIsLeftAlone) {
             Notify(Page::DIAL, static_cast<UINT>(NM_RCLICK));
             g_whileMenuOpen = nullptr;
             if (!c.closedByTheMenu) Deactivate();
+            boxLeftOpen = IsWindowVisible(script.box) != FALSE;
         };
         ScriptNextEntry(&script);
         Notify(Page::MIX_DISPLAY, static_cast<UINT>(NM_DBLCLK));
         StopEntryScript();
         EXPECT_TRUE(script.found);
         EXPECT_EQ(nullptr, editor());
+        EXPECT_FALSE(boxLeftOpen) << "the box outlived its page";
         EXPECT_TRUE(control_->sent.empty()) << "the closed page sent the typed value";
         EXPECT_EQ(50, filterRecord().params.mixPercent);
         Close();

@@ -303,6 +303,7 @@ void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
     EntryScript* script = g_script;
     g_script = nullptr;
     script->found = true;
+    script->box = box;
     HWND edit = GetDlgItem(box, 101);
     char text[128] = {};
     GetWindowTextA(edit, text, sizeof text);

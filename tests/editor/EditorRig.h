@@ -149,6 +149,7 @@ struct EntryScript {
     std::string shownText;
     RECT shownRect{};
     bool found = false;
+    HWND box = nullptr;
     // Whether the whole text showed, unscrolled, in an edit inside the box;
     // else what was wrong.
     bool textWhole = false;

@@ -325,6 +325,38 @@ TEST_F(EditorTest, TheRealMenuAnswersItsKeys) {
     EXPECT_EQ(1, editor()->Meter(Page::OUTPUT_METER)->peakHoldOn) << "Escape changes nothing";
 }
 
+class ClosingTest : public EditorTest {
+public:
+    using EditorTest::Deactivate;
+};
+ClosingTest* g_closing = nullptr;
+void CALLBACK ClosePage(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (g_closing) g_closing->Deactivate();
+}
+void CALLBACK EscapeMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    keybd_event(VK_ESCAPE, 0, 0, 0);
+    keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+}
+
+// The host closes the page while its real menu is up: the menu ends, and
+// nothing touches the page afterwards.
+TEST_F(ClosingTest, ThePageClosedUnderItsOpenMenu) {
+    ReverbEditorPage::trackMenu = RealMenuTracker();
+    Open(true);
+    g_closing = this;
+    SetTimer(nullptr, 0, 100, ClosePage);
+    const UINT_PTR safety = SetTimer(nullptr, 0, 3000, EscapeMenu);
+    const DWORD start = GetTickCount();
+    Notify(Page::INPUT_METER, static_cast<UINT>(NM_RCLICK));
+    KillTimer(nullptr, safety);
+    g_closing = nullptr;
+    EXPECT_LT(GetTickCount() - start, 2500u) << "the menu stayed open without its page";
+    EXPECT_EQ(nullptr, editor());
+    EXPECT_TRUE(control_->sent.empty());
+}
+
 // The page's composition drawn into a bitmap of our own.
 Pixels Composed(HWND page) {
     HDC screen = GetDC(nullptr);
