@@ -143,7 +143,9 @@ TEST_F(SliderTest, TheWheelStepsOncePerNotch) {
         for (int d : c.deltas) Wheel(s->Window(), d, c.keys);
         EXPECT_EQ(s->Position(), c.position);
         ASSERT_EQ(parent.Values(ID).size(), c.reports);
-        if (c.reports) EXPECT_EQ(parent.Values(ID).back(), static_cast<float>(c.position));
+        if (c.reports) {
+            EXPECT_EQ(parent.Values(ID).back(), static_cast<float>(c.position));
+        }
     }
     // A vertical slider rises with the wheel turned away from the user.
     auto v = Vertical(7);
