@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "ControlHarness.h"
 #include "EditorRig.h"
 #include "FactoryPresets.h"
 #include "LxDisplay.h"
@@ -87,11 +88,22 @@ TEST_F(TextTest, EveryDisplayTextFitsInTheFontItIsDrawnWith) {
     EXPECT_EQ(e->Display(Page::MIX_DISPLAY)->FontHeight(), e->Display(Page::OUTPUT_GAIN_DISPLAY)->FontHeight());
 }
 
+// A name no display can hold (a loaded setting may carry 71 characters)
+// ends in an ellipsis inside the display rather than being cut at its edge.
 TEST_F(TextTest, ALongNameEndsInAnEllipsisInsteadOfBeingCut) {
-    Open();
-    EXPECT_TRUE(editor()->Display(Page::PRESET_DISPLAY)->Format() & DT_END_ELLIPSIS);
-    EXPECT_TRUE(editor()->Display(Page::DECAY_DISPLAY)->Format() & DT_END_ELLIPSIS);
-    EXPECT_TRUE(editor()->Display(Page::MIX_DISPLAY)->Format() & DT_END_ELLIPSIS);
+    Open(true);
+    ReverbParamsEx record = filterRecord();
+    std::memset(record.params.name, '_', sizeof record.params.name - 1);
+    record.params.name[sizeof record.params.name - 1] = '\0';
+    SendMessageA(dialog(), WM_COMMAND, WM_REVERB_PARAMS, reinterpret_cast<LPARAM>(&record));
+    const LxDisplay* d = editor()->Display(Page::PRESET_DISPLAY);
+    const Pixels shown = Capture(d->Window());
+    const Pixels bare = BitmapPixels(Skin().GetBitmap(136));
+    ASSERT_EQ(bare.width, shown.width);
+    int inkedAtTheEdge = 0;
+    for (int y = 0; y < shown.height; ++y) inkedAtTheEdge += shown.at(shown.width - 1, y) != bare.at(shown.width - 1, y);
+    EXPECT_EQ(0, inkedAtTheEdge) << "the line runs into the display's edge";
+    EXPECT_GT(Differences(shown, bare), 20) << "and something is drawn";
 }
 
 // The box the page opens for typing shows its whole pre-filled text.
