@@ -42,13 +42,7 @@ void LxDial::SetSteps(int n) {
 
 float LxDial::PositionToValue(int p) const { return grid.ValueAt(p); }
 
-int LxDial::ValueToPosition(double t) const {
-    const double p = grid.steps * t + 0.49999;
-    // Clamped before the conversion so that no value can overflow it.
-    if (!(p > 0.0)) return 0;
-    if (p >= grid.steps) return grid.steps;
-    return static_cast<int>(p);
-}
+int LxDial::ValueToPosition(double t) const { return grid.Nearest(t); }
 
 float LxDial::AngleOf(int p) const {
     return (TWO_PI - gap) - static_cast<float>(p) * stepAngle;
@@ -75,6 +69,14 @@ void LxDial::Report() {
 
 void LxDial::OnKey(WPARAM key) {
     const int p = grid.KeyTarget(key, position);
+    if (p == position) return;
+    position = p;
+    angle = AngleOf(p);
+    Report();
+}
+
+void LxDial::OnWheel(WPARAM wParam) {
+    const int p = grid.Clamp(position + wheel.Notches(wParam));
     if (p == position) return;
     position = p;
     angle = AngleOf(p);
@@ -161,6 +163,9 @@ LRESULT LxDial::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_KEYDOWN:
         OnKey(wParam);
         return 0;
+    case WM_MOUSEWHEEL:
+        OnWheel(wParam);
+        return 1;
     case WM_LBUTTONDOWN:
         OnPress(wParam, LxMouseX(lParam), LxMouseY(lParam));
         return 0;

@@ -2,12 +2,13 @@
 // A rotary knob: a face bitmap with an indicator dot running round its rim
 // over 2 x (pi - gap) radians, the dead zone of 2 x gap at the bottom. Keys,
 // or grabbing the dot and dragging vertically (coarse), or in 11-pixel steps
-// while Ctrl is held (fine), turn it; every user change is sent to the parent
-// as WM_COMMAND(id, &value).
+// while Ctrl is held (fine), or the mouse wheel (a step per notch) turn it;
+// every user change is sent to the parent as WM_COMMAND(id, &value).
 
 #include "LxDrag.h"
 #include "LxGraphics.h"
 #include "LxStepGrid.h"
+#include "LxWheel.h"
 
 class LxDial : public LxGraphics {
 public:
@@ -45,6 +46,7 @@ private:
     float AngleOf(int p) const;
     void Report();
     void OnKey(WPARAM key);
+    void OnWheel(WPARAM wParam);
     void OnPress(WPARAM flags, int x, int y);
     void OnDrag(WPARAM flags, int x, int y);
     void OnRelease();
@@ -69,4 +71,5 @@ private:
     int anchorX, anchorY;
     int pressX, pressY;
     LxDragCursor cursor;
+    LxWheel wheel;
 };

@@ -10,7 +10,7 @@
 LxDisplay::LxDisplay(HWND parentWindow, int controlId, int x, int y, HBITMAP backgroundBmp, COLORREF colour,
                      int height_, HPALETTE pal)
     : LxGraphics(parentWindow, controlId, nullptr), background(backgroundBmp), width(0), height(0),
-      textColour(colour), fontHeight(height_), font(nullptr), format(CENTRED), text(nullptr), capacity(0),
+      textColour(colour), fontHeight(height_), largestFontHeight(height_), font(nullptr), format(CENTRED), text(nullptr), capacity(0),
       repeatFlags(0), captured(0) {
     palette = pal;
     LxBitmapSize(background, &width, &height);
@@ -28,9 +28,12 @@ LxDisplay::~LxDisplay() {
 void LxDisplay::OnCreate(CREATESTRUCTA*) {
     capacity = 256;
     text = new char[capacity + 1]();
+    font = MakeFont(fontHeight);
+}
 
+HFONT LxDisplay::MakeFont(int height) {
     LOGFONTA lf{};
-    lf.lfHeight = fontHeight;
+    lf.lfHeight = height;
     lf.lfWeight = 500;
     lf.lfCharSet = ANSI_CHARSET;
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
@@ -38,7 +41,53 @@ void LxDisplay::OnCreate(CREATESTRUCTA*) {
     lf.lfQuality = PROOF_QUALITY;
     lf.lfPitchAndFamily = FF_SWISS | DEFAULT_PITCH;
     std::strcpy(lf.lfFaceName, "Arial");
-    font = CreateFontIndirectA(&lf);
+    return CreateFontIndirectA(&lf);
+}
+
+bool LxDisplay::AllFit(HDC dc, HFONT candidate, const char* const* texts, int count) const {
+    HGDIOBJ old = SelectObject(dc, candidate);
+    TEXTMETRICA tm{};
+    bool fit = GetTextMetricsA(dc, &tm) && tm.tmHeight <= height;
+    for (int i = 0; fit && i < count; ++i) {
+        SIZE extent{};
+        const int length = texts[i] ? static_cast<int>(std::strlen(texts[i])) : 0;
+        fit = GetTextExtentPoint32A(dc, texts[i] ? texts[i] : "", length, &extent) &&
+              extent.cx <= width - 2 * TEXT_MARGIN;
+    }
+    SelectObject(dc, old);
+    return fit;
+}
+
+void LxDisplay::SetFontHeight(int h) {
+    if (h == fontHeight && font) return;
+    HFONT made = MakeFont(h);
+    if (!made) return;
+    if (font) DeleteObject(font);
+    font = made;
+    fontHeight = h;
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+int LxDisplay::FitFont(const char* const* texts, int count) {
+    if (!hwnd || !texts || count <= 0) return fontHeight;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return fontHeight;
+    for (int h = largestFontHeight; h >= MIN_FONT_HEIGHT; --h) {
+        HFONT candidate = h == fontHeight ? font : MakeFont(h);
+        if (!candidate) continue;
+        const bool fit = AllFit(dc, candidate, texts, count);
+        if (candidate != font && (fit || h == MIN_FONT_HEIGHT)) {
+            if (font) DeleteObject(font);
+            font = candidate;
+            fontHeight = h;
+        } else if (candidate != font) {
+            DeleteObject(candidate);
+        }
+        if (fit) break;
+    }
+    ReleaseDC(hwnd, dc);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return fontHeight;
 }
 
 void LxDisplay::Printf(const char* fmt, ...) {
@@ -82,6 +131,14 @@ void LxDisplay::OnPress(WPARAM flags) {
     Notify();
 }
 
+void LxDisplay::OnWheel(WPARAM wParam) {
+    if (id == 0) return;
+    const int notches = wheel.Notches(wParam);
+    const LPARAM step = notches > 0 ? MK_RBUTTON : MK_LBUTTON;
+    for (int i = notches < 0 ? -notches : notches; i > 0; --i)
+        SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), step);
+}
+
 void LxDisplay::Notify() {
     SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(repeatFlags));
 }
@@ -110,6 +167,9 @@ LRESULT LxDisplay::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_RBUTTONUP:
         OnRelease();
         return 1;
+    case WM_MOUSEWHEEL:
+        OnWheel(wParam);
+        return id != 0;
     case WM_CAPTURECHANGED:
         // The mouse was taken from us while held: no release will arrive,
         // so the repeat must not run on.

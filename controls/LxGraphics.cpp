@@ -11,6 +11,24 @@ struct CreateParams {
     void* param;
 };
 
+// The message some systems make of an F1 press besides the key itself.
+constexpr UINT WM_KEYF1_MESSAGE = 0x004D;
+
+// F1 on a control asks for its help as the platform's F1 does: WM_HELP to
+// the control, which the default processing hands up to the parent window
+// and on to the dialog that shows help.
+void SendHelp(HWND wnd, int id) {
+    HELPINFO help{};
+    help.cbSize = sizeof help;
+    help.iContextType = HELPINFO_WINDOW;
+    help.iCtrlId = id;
+    help.hItemHandle = wnd;
+    help.dwContextId = GetWindowContextHelpId(wnd);
+    const DWORD at = GetMessagePos();
+    help.MousePos = POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    SendMessageA(wnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+}
+
 void SendNotify(HWND wnd, int id, int code) {
     NMHDR nmhdr;
     nmhdr.hwndFrom = wnd;
@@ -156,6 +174,21 @@ LRESULT CALLBACK LxGraphics::WindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARA
         case WM_RBUTTONDBLCLK:
             if (notifyId) SendNotify(wnd, notifyId, NM_RDBLCLK);
             break;
+        case WM_KEYDOWN:
+            if (wParam == VK_F1) {
+                SendHelp(wnd, wndId);
+                return 0;
+            }
+            break;
+        case WM_MOUSEWHEEL:
+            // A control that steps with the wheel answers non-zero; the
+            // others leave it to the default processing, which hands it up
+            // to the parent.
+            if (object->HandleMessage(wnd, msg, wParam, lParam)) return 0;
+            return DefWindowProcA(wnd, msg, wParam, lParam);
+        case WM_KEYF1_MESSAGE:
+            // Help already went out with the key press: not twice.
+            return 0;
         case WM_QUERYNEWPALETTE:
             return object->RealizeOwnPalette(false, wnd);
         case WM_PALETTECHANGED:

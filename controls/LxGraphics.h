@@ -10,6 +10,13 @@
 //    lParam = the control's news (a pointer to its float value for slider and
 //    dial, mouse-key flags for the display, the state for a button).
 //
+// F1 on any of these windows sends WM_HELP (HELPINFO_WINDOW, the window and
+// its id) to the window itself, whose default processing hands it up to the
+// parent: the dialog that hosts the page shows the help.
+//
+// WM_MOUSEWHEEL: a control whose HandleMessage answers non-zero has used it;
+// any other answer passes it on to the parent.
+//
 // A control that acts on arrow keys answers WM_GETDLGCODE with
 // DLGC_WANTARROWS from HandleMessage (the procedure returns that answer), so
 // that a dialog hosting the page leaves the arrows to it.

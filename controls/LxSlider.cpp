@@ -45,10 +45,10 @@ void LxSlider::SetRange(float min, float max) { grid.SetRange(min, max); }
 float LxSlider::PositionToValue(int p) const { return grid.ValueAt(p); }
 
 void LxSlider::SetValue(float v) {
-    double t = grid.Normalised(v);
-    if (t > 1.0) t = 1.0;
-    if (!(t >= 0.0)) t = 0.0;  // also catches NaN from an empty range
-    position = static_cast<int>(grid.steps * t);
+    // The nearest step, as the dial: a value on the grid, such as -12 of
+    // -70..0, comes out a hair below its step and must not be cut down to
+    // the one before. NaN from an empty range gives 0.
+    position = grid.Nearest(grid.Normalised(v));
     PlaceKnob();
     InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -85,6 +85,14 @@ void LxSlider::Report(bool repaint) {
 
 void LxSlider::OnKey(WPARAM key) {
     const int p = grid.KeyTarget(key, position);
+    if (p == position) return;
+    MoveTo(p);
+    Report(true);
+}
+
+void LxSlider::OnWheel(WPARAM wParam) {
+    const int notches = wheel.Notches(wParam);
+    const int p = grid.Clamp(position + notches);
     if (p == position) return;
     MoveTo(p);
     Report(true);
@@ -178,6 +186,9 @@ LRESULT LxSlider::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN:
         OnKey(wParam);
         return 0;
+    case WM_MOUSEWHEEL:
+        OnWheel(wParam);
+        return 1;
     case WM_LBUTTONDOWN:
         OnPress(wParam, LxMouseX(lParam), LxMouseY(lParam));
         return 0;

@@ -1,13 +1,14 @@
 #pragma once
 // A linear fader: a knob bitmap that travels along a track bitmap in a fixed
 // number of steps. Keys, page clicks on the track and knob drags (coarse, or
-// fine with Ctrl held at the press) move it; every user change is sent to the
-// parent as WM_COMMAND(id, &value). A vertical slider (track taller than
+// fine with Ctrl held at the press) and the mouse wheel (a step per notch)
+// move it; every user change is sent to the parent as WM_COMMAND(id, &value). A vertical slider (track taller than
 // wide) has its maximum at the top.
 
 #include "LxDrag.h"
 #include "LxGraphics.h"
 #include "LxStepGrid.h"
+#include "LxWheel.h"
 
 class LxSlider : public LxGraphics {
 public:
@@ -22,7 +23,7 @@ public:
 
     // Values then run linearly from min (position 0) to max (position steps).
     void SetRange(float min, float max);
-    // Moves the knob to the step for v (truncating); sends nothing.
+    // Moves the knob to the nearest step for v (halves down); sends nothing.
     void SetValue(float v);
     float PositionToValue(int p) const;
 
@@ -42,6 +43,7 @@ private:
     void Report(bool repaint);
     int ClampPosition(double p) const;
     void OnKey(WPARAM key);
+    void OnWheel(WPARAM wParam);
     void OnPress(WPARAM flags, int x, int y);
     void OnDrag(WPARAM flags, int x, int y);
     void OnRelease();
@@ -63,4 +65,5 @@ private:
     int anchorX, anchorY;
     int pressX, pressY;
     LxDragCursor cursor;
+    LxWheel wheel;
 };

@@ -20,6 +20,14 @@ int LxStepGrid::Clamp(int p) const {
     return p;
 }
 
+int LxStepGrid::Nearest(double t) const {
+    const double p = steps * t + 0.49999;
+    // Clamped before the conversion so that no value can overflow it.
+    if (!(p > 0.0)) return 0;
+    if (p >= steps) return steps;
+    return static_cast<int>(p);
+}
+
 int LxStepGrid::KeyTarget(WPARAM key, int p) const {
     switch (key) {
     case VK_PRIOR: return Clamp(p + pageStep);

@@ -16,6 +16,8 @@ public:
     double Normalised(float v) const;
 
     int Clamp(int p) const;
+    // The step nearest to a normalised value (halves go down), clamped.
+    int Nearest(double t) const;
     // Where a navigation key moves p, clamped; p itself for any other key.
     int KeyTarget(WPARAM key, int p) const;
 

@@ -13,7 +13,7 @@ const DWORD HelpIdPairs[] = {
 ContextHelp::WinHelpFunction ContextHelp::winHelp = WinHelpA;
 
 ContextHelp::ContextHelp(HINSTANCE moduleInstance, HWND ownerWindow, const char* fileName, const DWORD* table)
-    : instance(moduleInstance), owner(ownerWindow), path{}, pairs(table) {
+    : instance(moduleInstance), owner(ownerWindow), path{}, pairs(table), popup(moduleInstance) {
     if (!fileName) fileName = "";
     const size_t nameLength = std::strlen(fileName);
     char module[MAX_PATH_CHARS];
@@ -40,15 +40,39 @@ bool ContextHelp::Listed(int controlId) const {
     return false;
 }
 
+bool ContextHelp::HelpFileThere() const {
+    const DWORD attributes = path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void ContextHelp::show(const HELPINFO* request) {
-    if (!winHelp) return;
     if (!request) {
-        winHelp(owner, path, HELP_QUIT, 0);
+        popup.Close();
+        if (winHelp) winHelp(owner, path, HELP_QUIT, 0);
         return;
     }
-    if (request->iContextType == HELPINFO_WINDOW && Listed(request->iCtrlId)) {
-        winHelp(static_cast<HWND>(request->hItemHandle), path, HELP_WM_HELP, reinterpret_cast<ULONG_PTR>(pairs));
-        return;
+    // Without the file the viewer could only open itself empty, or not at all.
+    if (winHelp && HelpFileThere()) {
+        BOOL shown;
+        if (request->iContextType == HELPINFO_WINDOW && Listed(request->iCtrlId))
+            shown = winHelp(static_cast<HWND>(request->hItemHandle), path, HELP_WM_HELP,
+                            reinterpret_cast<ULONG_PTR>(pairs));
+        else
+            shown = winHelp(owner, path, HELP_CONTEXT, PAGE_TOPIC);
+        if (shown) return;
     }
-    winHelp(owner, path, HELP_CONTEXT, PAGE_TOPIC);
+    ShowText(request);
+}
+
+void ContextHelp::ShowText(const HELPINFO* request) {
+    const bool control = request->iContextType == HELPINFO_WINDOW;
+    HWND anchor = control && IsWindow(static_cast<HWND>(request->hItemHandle))
+                      ? static_cast<HWND>(request->hItemHandle)
+                      : owner;
+    char text[512] = "";
+    // A control's own text, else the page's.
+    if (!control || request->iCtrlId <= 0 || request->iCtrlId >= static_cast<int>(PAGE_TOPIC) ||
+        LoadStringA(instance, HELP_TEXTS + static_cast<UINT>(request->iCtrlId), text, sizeof text) <= 0)
+        LoadStringA(instance, HELP_TEXTS + PAGE_TOPIC, text, sizeof text);
+    if (text[0]) popup.Show(anchor, text);
 }

@@ -13,6 +13,7 @@
 
 #include "EditorPage.h"
 
+class DialogHost;
 class LxBitmapSet;
 class LxButton;
 class LxDial;
@@ -67,6 +68,16 @@ public:
     int apply(ParamId id, const ReverbParams* record) override;
     void setStereoInput(bool stereo) override;
 
+    // The record the filter holds, when the page opens or connects or the
+    // filter has loaded a setting: shown whole, labelled with the factory
+    // preset it is ("**" for none), the mono output switch as the filter
+    // has it. fresh (opening, connecting): compare then swaps with this
+    // record.
+    void ShowFilterRecord(const ReverbParamsEx& filterRecord, bool fresh);
+    // The factory preset a record is in every field that choosing a preset
+    // sets (all but mix and gains, the name included); -1 for none.
+    static int MatchingPreset(const ReverbParams& r);
+
     // Frame of the diffusion strip shown for a diffusion trim: 0..15 for -25..25.
     static int DiffusionFrame(int diffusionTrim);
     // Meter fraction of a peak amplitude; 0 stays 0.
@@ -102,6 +113,7 @@ private:
     LxGraphics*& Slot(int id);
     void PaintBackground(HDC dc);
     void PaintIndicators(HDC dc);
+    bool RouteWheel(WPARAM wParam, LPARAM lParam);
     void InvalidateDiffusionIndicator();
     void InvalidateRoomTypeIndicator();
 
@@ -113,6 +125,7 @@ private:
     void OnDisplay(int id, WPARAM keys);
     void OnPad(const int* cell);
     void OnDoubleClick(int id, HWND control);
+    void FitDisplayFonts();
     void BeginEdit(int editId);
     void ShowPresetLine();
     void RefreshDialSection();
@@ -128,6 +141,7 @@ private:
     void ShowOutputGain();
     void ShowPreDelay();
     void ShowPadCell();
+    void ShowStereoOutput(int stereoOutput);
     int RoomPreDelay() const;
     int PreDelay() const;
     void ClampEarlyDelay();
@@ -159,7 +173,26 @@ private:
     HMENU helpMenu;
     HWND window;  // kept past the base's detach so teardown can stop the timer
     bool timerRunning;
-    // Set while a menu or the value box runs its own message loop, in which
-    // the page may be closed; teardown clears what it points to.
-    bool* aliveFlag;
+
+    // One per modal loop the page runs (a menu, the value box), innermost
+    // first: the page may be closed inside any of them, also inside a loop
+    // nested in another, and every one must learn of it.
+    class ModalLoop {
+    public:
+        explicit ModalLoop(ReverbEditorPage* page);
+        ~ModalLoop();
+        ModalLoop(const ModalLoop&) = delete;
+        ModalLoop& operator=(const ModalLoop&) = delete;
+        bool PageAlive() const { return page != nullptr; }
+        // A dialog the loop runs, closed when the page goes: it would have
+        // nothing left to edit.
+        void Runs(DialogHost* box) { dialog = box; }
+
+    private:
+        friend class ReverbEditorPage;
+        ReverbEditorPage* page;
+        ModalLoop* outer;
+        DialogHost* dialog;
+    };
+    ModalLoop* modalLoops;
 };

@@ -4,10 +4,14 @@
 
 #include "ReverbEditorPage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "FactoryPresets.h"
 #include "LxBitmapSet.h"
@@ -36,6 +40,19 @@ constexpr int DEFAULT_SIZE = 2;
 constexpr int DEFAULT_EARLY_DELAY = 0;
 constexpr int DEFAULT_PRESET = 0;
 
+// What the displays show.
+constexpr const char* PRESET_LINE = "%s: %s";
+constexpr const char* PRESET_NUMBER = "%.2d";
+constexpr const char* MODIFIED = "**";
+constexpr const char* MIX_TEXT = "%d%%";
+constexpr const char* GAIN_TEXT = "%ddB";
+constexpr const char* DELAY_TEXT = "%d";
+constexpr const char* DECAY_TEXT = "Decay Time: %2.1f secs";
+constexpr const char* SIZE_TEXT = "Room Size: %s";
+
+// 0.1 held in single precision, the product in double, as the decay is shown.
+double DecaySeconds(int tenths) { return tenths * static_cast<double>(0.1f); }
+
 constexpr int SWITCH_ON = 109;
 constexpr int SWITCH_DISABLED = 111;
 constexpr int VALUE_ENTRY_TEMPLATE = 100;
@@ -50,6 +67,11 @@ int Truncate(double v) {
 }
 
 int Clamp(long long v, int lo, int hi) { return static_cast<int>(v < lo ? lo : v > hi ? hi : v); }
+
+// A typed number on a field's grid of whole steps: the nearest one, halves
+// away from zero. The box hands back a single-precision value (0.9 arrives
+// as 0.89999998), so cutting off the fraction would land a step low.
+int NearestStep(double v) { return Truncate(v < 0.0 ? v - 0.5 : v + 0.5); }
 
 // A display press: reset, one step down or one step up; 0 for none of them.
 enum class Step { None, Reset, Down, Up };
@@ -181,9 +203,12 @@ void ReverbEditorPage::OnButton(int id, LPARAM state) {
     case DELAY_DOWN_BUTTON: {
         if (!state) break;
         BeginEdit(17);
-        const int step = id == DELAY_UP_BUTTON ? 1 : -1;
-        const long long next = static_cast<long long>(RoomPreDelay()) + p.earlyDelayMs + step;
-        if (next >= 0 && next <= 100) p.earlyDelayMs += step;
+        // Each button refuses only the step that would take the sum past its
+        // own end: after a room change has left it outside 0..100, the
+        // other one still leads back.
+        const long long sum = static_cast<long long>(RoomPreDelay()) + p.earlyDelayMs;
+        if (id == DELAY_UP_BUTTON && sum + 1 <= 100) ++p.earlyDelayMs;
+        if (id == DELAY_DOWN_BUTTON && sum - 1 >= 0) --p.earlyDelayMs;
         Send(17);
         ShowPreDelay();
         break;
@@ -284,7 +309,7 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
         unit = "ms";
         break;
     case DECAY_DISPLAY:
-        data.value = static_cast<float>(record.params.decayTenths * static_cast<double>(0.1f));
+        data.value = static_cast<float>(DecaySeconds(record.params.decayTenths));
         unit = "secs";
         break;
     default:
@@ -297,35 +322,35 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
     data.y = cursor.y;
 
     // The box runs its own message loop: the page may be closed under it.
-    bool alive = true;
-    aliveFlag = &alive;
-    ValueEntryDialog entry(nullptr, control, instance, VALUE_ENTRY_TEMPLATE, VALUE_ENTRY_EDIT);
-    const int result = entry.RunModal(&data);
-    if (!alive) return;
-    aliveFlag = nullptr;
-    if (result != 1) return;
-
-    const float v = entry.Value();
+    float v;
+    {
+        ModalLoop loop(this);
+        ValueEntryDialog entry(nullptr, control, instance, VALUE_ENTRY_TEMPLATE, VALUE_ENTRY_EDIT);
+        loop.Runs(&entry);
+        const INT_PTR result = entry.RunModal(&data);
+        if (!loop.PageAlive() || result != 1) return;
+        v = entry.Value();
+    }
     ReverbParams& p = record.params;
     switch (id) {
     case MIX_SLIDER:
     case MIX_DISPLAY:
         BeginEdit(0);
-        p.mixPercent = Clamp(Truncate(v), 0, 100);
+        p.mixPercent = Clamp(NearestStep(v), 0, 100);
         Send(0);
         ShowMix();
         break;
     case INPUT_GAIN_SLIDER:
     case INPUT_GAIN_DISPLAY:
         BeginEdit(1);
-        p.inputGainDb = Clamp(Truncate(v), -70, 0);
+        p.inputGainDb = Clamp(NearestStep(v), -70, 0);
         Send(1);
         ShowInputGain();
         break;
     case OUTPUT_GAIN_SLIDER:
     case OUTPUT_GAIN_DISPLAY:
         BeginEdit(2);
-        p.outputGainDb = Clamp(Truncate(v), -70, 0);
+        p.outputGainDb = Clamp(NearestStep(v), -70, 0);
         Send(2);
         ShowOutputGain();
         break;
@@ -333,7 +358,7 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
     case DELAY_DOWN_BUTTON:
     case DELAY_DISPLAY:
         BeginEdit(17);
-        p.earlyDelayMs = Clamp(static_cast<long long>(Truncate(v)) - RoomPreDelay(),
+        p.earlyDelayMs = Clamp(static_cast<long long>(NearestStep(v)) - RoomPreDelay(),
                                std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         ClampEarlyDelay();
         ShowPreDelay();
@@ -341,8 +366,7 @@ void ReverbEditorPage::OnDoubleClick(int id, HWND control) {
         break;
     case DECAY_DISPLAY:
         BeginEdit(3);
-        // v widened first: a typed 2.3 is just below 2.3 and stores 22.
-        p.decayTenths = Clamp(Truncate(static_cast<double>(v) * 10.0), 1, 200);
+        p.decayTenths = Clamp(NearestStep(static_cast<double>(v) * 10.0), 1, 200);
         Send(3);
         RefreshDialSection();
         break;
@@ -356,13 +380,13 @@ void ReverbEditorPage::BeginEdit(int editId) {
         std::memcpy(&undoSnapshot, &record.params, sizeof undoSnapshot);
         lastEditId = editId;
     }
-    std::snprintf(presetLabel, sizeof presetLabel, "**");
+    std::snprintf(presetLabel, sizeof presetLabel, "%s", MODIFIED);
     ShowPresetLine();
 }
 
 void ReverbEditorPage::ChoosePreset(int index) {
     const int safe = ReverbTables::clampIndex(index, FACTORY_PRESET_COUNT);
-    std::snprintf(presetLabel, sizeof presetLabel, "%.2d", safe + 1);
+    std::snprintf(presetLabel, sizeof presetLabel, PRESET_NUMBER, safe + 1);
     apply(PRESET_PARAMS, &FactoryPresets[safe]);
     Send(PRESET_PARAMS);
 }
@@ -377,7 +401,131 @@ void ReverbEditorPage::Compare() {
 }
 
 void ReverbEditorPage::Send(ParamId id) {
-    if (reverb) reverb->SetParameter(id, &record);
+    if (!reverb) return;
+    // Mono expansion is the filter's, switched by button 103 or by the host
+    // or a loaded setting behind the page's back: the record carries the
+    // filter's current value so that no edit switches it back.
+    int stereoOutput = record.stereoOutput;
+    if (SUCCEEDED(reverb->GetStereoOutput(&stereoOutput)) && stereoOutput != record.stereoOutput)
+        ShowStereoOutput(stereoOutput);
+    reverb->SetParameter(id, &record);
+}
+
+void ReverbEditorPage::ShowStereoOutput(int stereoOutput) {
+    // The switch is lit for mono output.
+    record.stereoOutput = stereoOutput;
+    if (LxButton* button = Button(STEREO_BUTTON)) button->SetState(stereoOutput ? 0 : 1);
+}
+
+int ReverbEditorPage::MatchingPreset(const ReverbParams& r) {
+    for (int i = 0; i < FACTORY_PRESET_COUNT; ++i) {
+        const ReverbParams& preset = FactoryPresets[i];
+        // Fields 3..17 follow one another; the name as text.
+        if (std::memcmp(&r.decayTenths, &preset.decayTenths,
+                        offsetof(ReverbParams, name) - offsetof(ReverbParams, decayTenths)) == 0 &&
+            std::strncmp(r.name, preset.name, sizeof r.name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void ReverbEditorPage::ShowFilterRecord(const ReverbParamsEx& filterRecord, bool fresh) {
+    const ReverbParams& r = filterRecord.params;
+    const int preset = MatchingPreset(r);
+    if (preset >= 0) {
+        presetIndex = preset;
+        std::snprintf(presetLabel, sizeof presetLabel, PRESET_NUMBER, presetIndex + 1);
+    } else {
+        std::snprintf(presetLabel, sizeof presetLabel, "%s", MODIFIED);
+    }
+    // Shows the label and, in preset mode, puts the dial on the preset.
+    apply(ALL_PARAMS, &r);
+    ShowStereoOutput(filterRecord.stereoOutput);
+    if (fresh) {
+        std::memcpy(&undoSnapshot, &record.params, sizeof undoSnapshot);
+        lastEditId = -1;  // no edit run yet
+    }
+}
+
+void ReverbEditorPage::FitDisplayFonts() {
+    // Every text each display shows for the values the page offers, so that
+    // the longest of them ("Decay Time: 15.8 secs", "Room Size: XTRA
+    // LARGE") fits in whatever face the platform gives for the one asked for.
+    // Measuring them all takes milliseconds, and the faces do not change
+    // under a running program: a height found for a display of one size
+    // serves every later page.
+    struct Fitted {
+        RECT area;
+        int fontHeight;
+    };
+    static Fitted fitted[LAST_CONTROL - FIRST_CONTROL + 1];
+    std::vector<std::string> texts;
+    char text[LxDisplay::MAX_TEXT + 1];
+    auto fit = [&](int id) {
+        LxDisplay* d = Display(id);
+        Fitted& known = fitted[id - FIRST_CONTROL];
+        RECT area{};
+        if (d) GetClientRect(d->Window(), &area);
+        if (d && known.fontHeight && EqualRect(&area, &known.area)) {
+            d->SetFontHeight(known.fontHeight);
+        } else if (d) {
+            std::vector<const char*> list;
+            for (const std::string& t : texts) list.push_back(t.c_str());
+            known = Fitted{area, d->FitFont(list.data(), static_cast<int>(list.size()))};
+        }
+        texts.clear();
+    };
+    for (int ms = 0; ms <= 100; ++ms) {
+        std::snprintf(text, sizeof text, DELAY_TEXT, ms);
+        texts.push_back(text);
+    }
+    fit(DELAY_DISPLAY);
+    for (int percent = 0; percent <= 100; ++percent) {
+        std::snprintf(text, sizeof text, MIX_TEXT, percent);
+        texts.push_back(text);
+    }
+    fit(MIX_DISPLAY);
+    for (int id : {INPUT_GAIN_DISPLAY, OUTPUT_GAIN_DISPLAY}) {
+        for (int db = -70; db <= 0; ++db) {
+            std::snprintf(text, sizeof text, GAIN_TEXT, db);
+            texts.push_back(text);
+        }
+        fit(id);
+    }
+    for (int i = 0; i <= FACTORY_PRESET_COUNT; ++i) {
+        char label[sizeof presetLabel];
+        if (i < FACTORY_PRESET_COUNT)
+            std::snprintf(label, sizeof label, PRESET_NUMBER, i + 1);
+        else
+            std::snprintf(label, sizeof label, "%s", MODIFIED);
+        for (const ReverbParams& preset : FactoryPresets) {
+            std::snprintf(text, sizeof text, PRESET_LINE, label, preset.name);
+            texts.push_back(text);
+        }
+    }
+    fit(PRESET_DISPLAY);
+    for (int tenths = 1; tenths <= 200; ++tenths) {
+        std::snprintf(text, sizeof text, DECAY_TEXT, DecaySeconds(tenths));
+        texts.push_back(text);
+    }
+    fit(DECAY_DISPLAY);
+    for (const char* size : RoomSizeNames) {
+        std::snprintf(text, sizeof text, SIZE_TEXT, size);
+        texts.push_back(text);
+    }
+    fit(SIZE_DISPLAY);
+
+    // Displays that stand together share the smallest of their heights:
+    // the three lines of the program display, the three level values.
+    const int groups[][3] = {{PRESET_DISPLAY, DECAY_DISPLAY, SIZE_DISPLAY},
+                             {MIX_DISPLAY, INPUT_GAIN_DISPLAY, OUTPUT_GAIN_DISPLAY}};
+    for (const auto& group : groups) {
+        int smallest = 0;
+        for (int id : group)
+            if (LxDisplay* d = Display(id)) smallest = smallest ? std::min(smallest, d->FontHeight()) : d->FontHeight();
+        for (int id : group)
+            if (LxDisplay* d = Display(id)) d->SetFontHeight(smallest);
+    }
 }
 
 void ReverbEditorPage::ShowPresetLine() {
@@ -385,19 +533,19 @@ void ReverbEditorPage::ShowPresetLine() {
     char name[sizeof record.params.name];
     std::memcpy(name, record.params.name, sizeof name);
     name[sizeof name - 1] = '\0';
-    if (auto* d = Display(PRESET_DISPLAY)) d->Printf("%s: %s", presetLabel, name);
+    if (auto* d = Display(PRESET_DISPLAY)) d->Printf(PRESET_LINE, presetLabel, name);
 }
 
 void ReverbEditorPage::ShowMixText() {
-    if (auto* d = Display(MIX_DISPLAY)) d->Printf("%d%%", record.params.mixPercent);
+    if (auto* d = Display(MIX_DISPLAY)) d->Printf(MIX_TEXT, record.params.mixPercent);
 }
 
 void ReverbEditorPage::ShowInputGainText() {
-    if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.inputGainDb);
+    if (auto* d = Display(INPUT_GAIN_DISPLAY)) d->Printf(GAIN_TEXT, record.params.inputGainDb);
 }
 
 void ReverbEditorPage::ShowOutputGainText() {
-    if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf("%ddB", record.params.outputGainDb);
+    if (auto* d = Display(OUTPUT_GAIN_DISPLAY)) d->Printf(GAIN_TEXT, record.params.outputGainDb);
 }
 
 void ReverbEditorPage::ShowMix() {
@@ -416,7 +564,7 @@ void ReverbEditorPage::ShowOutputGain() {
 }
 
 void ReverbEditorPage::ShowPreDelay() {
-    if (auto* d = Display(DELAY_DISPLAY)) d->Printf("%d", PreDelay());
+    if (auto* d = Display(DELAY_DISPLAY)) d->Printf(DELAY_TEXT, PreDelay());
 }
 
 void ReverbEditorPage::ShowPadCell() {
@@ -461,9 +609,9 @@ void ReverbEditorPage::RefreshDialSection() {
     }
     ShowPreDelay();
     ShowPresetLine();
-    if (auto* d = Display(DECAY_DISPLAY)) d->Printf("Decay Time: %2.1f secs", p.decayTenths * static_cast<double>(0.1f));
+    if (auto* d = Display(DECAY_DISPLAY)) d->Printf(DECAY_TEXT, DecaySeconds(p.decayTenths));
     if (auto* d = Display(SIZE_DISPLAY))
-        d->Printf("Room Size: %s", RoomSizeNames[ReverbTables::clampIndex(p.roomSize, ROOM_SIZE_COUNT)]);
+        d->Printf(SIZE_TEXT, RoomSizeNames[ReverbTables::clampIndex(p.roomSize, ROOM_SIZE_COUNT)]);
 }
 
 int ReverbEditorPage::apply(ParamId id, const ReverbParams* r) {
@@ -557,7 +705,7 @@ int ReverbEditorPage::apply(ParamId id, const ReverbParams* r) {
     default:  // 7, 9, 15, 16: nothing is taken
         break;
     }
-    std::snprintf(presetLabel, sizeof presetLabel, "**");
+    std::snprintf(presetLabel, sizeof presetLabel, "%s", MODIFIED);
     ShowPresetLine();
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "DialogHost.h"
 #include "LxBitmapSet.h"
 #include "LxButton.h"
 #include "LxDial.h"
@@ -67,8 +68,10 @@ struct ControlRow {
 };
 
 using Page = ReverbEditorPage;
-constexpr UINT CENTRED = LxDisplay::CENTRED;
-constexpr UINT LEFT = LxDisplay::LEFT;
+// A text that cannot fit (a loaded setting's long name, a value no control
+// offers) ends in an ellipsis rather than being cut without a sign.
+constexpr UINT CENTRED = LxDisplay::CENTRED | DT_END_ELLIPSIS;
+constexpr UINT LEFT = LxDisplay::LEFT | DT_END_ELLIPSIS;
 
 constexpr ControlRow LAYOUT[] = {
     {Page::INPUT_METER, Kind::Meter, 41, 38, {107, 106}, 0, 0, 0, 0, 0, 0},
@@ -130,7 +133,7 @@ ReverbEditorPage::ReverbEditorPage(HWND parentWindow, const ReverbParamsEx& init
       undoSnapshot(), lastEditId(-1), skin(nullptr), background(nullptr), backgroundWidth(0), backgroundHeight(0),
       diffusionStrip(nullptr), diffusionFrameWidth(0), diffusionFrameHeight(0), roomTypeStrip(nullptr),
       roomTypeFrameWidth(0), roomTypeFrameHeight(0), controls(), peakMenu(nullptr), helpMenu(nullptr),
-      window(nullptr), timerRunning(false), aliveFlag(nullptr) {
+      window(nullptr), timerRunning(false), modalLoops(nullptr) {
     skin = new (std::nothrow) LxBitmapSet(SKIN_IDS, SKIN_COUNT, instance);
     if (skin) palette = skin->GetPalette();
     std::memcpy(&record, &initial, sizeof record);
@@ -152,21 +155,34 @@ ReverbEditorPage::ReverbEditorPage(HWND parentWindow, const ReverbParamsEx& init
     if (!window) return;
 
     CreateControls();
-    std::snprintf(presetLabel, sizeof presetLabel, "%.2d", presetIndex + 1);
-    apply(ALL_PARAMS, &record.params);
-    std::memcpy(&undoSnapshot, &record.params, sizeof undoSnapshot);
+    FitDisplayFonts();
+    ShowFilterRecord(initial, true);
     BuildMenus();
     StartMeterTimer();
     ShowWindow(window, SW_SHOW);
 }
 
 ReverbEditorPage::~ReverbEditorPage() {
-    if (aliveFlag) *aliveFlag = false;
+    for (ModalLoop* loop = modalLoops; loop; loop = loop->outer) {
+        loop->page = nullptr;
+        if (loop->dialog) loop->dialog->Close(0);
+    }
+    modalLoops = nullptr;
     DestroyMenus();
     StopMeterTimer();
     DeleteControls();
     delete skin;
     skin = nullptr;
+}
+
+ReverbEditorPage::ModalLoop::ModalLoop(ReverbEditorPage* owner)
+    : page(owner), outer(owner->modalLoops), dialog(nullptr) {
+    owner->modalLoops = this;
+}
+
+ReverbEditorPage::ModalLoop::~ModalLoop() {
+    // Loops end innermost first, so this one is the page's newest.
+    if (page) page->modalLoops = outer;
 }
 
 void ReverbEditorPage::CreateControls() {
@@ -273,6 +289,22 @@ void ReverbEditorPage::PaintIndicators(HDC dc) {
                        roomTypeFrameHeight, StripFrame(record.params.roomType, ROOM_TYPE_FRAMES) * roomTypeFrameWidth, 0);
 }
 
+bool ReverbEditorPage::RouteWheel(WPARAM wParam, LPARAM lParam) {
+    // The wheel comes to the window with the focus, and from a control that
+    // does not step (a button, a meter, the pad) up to the page: it turns
+    // the slider, dial or display under the pointer instead.
+    POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (!window || !ScreenToClient(window, &at)) return false;
+    HWND under = ChildWindowFromPointEx(window, at, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+    if (!under || under == window) return false;
+    const int id = GetDlgCtrlID(under);
+    const bool steps = (id >= MIX_SLIDER && id <= OUTPUT_GAIN_SLIDER) || (id >= ROOM_TYPE_SLIDER && id <= HI_DAMP_SLIDER) ||
+                       id == DIAL || (id >= DELAY_DISPLAY && id <= SIZE_DISPLAY);
+    if (!steps || !Slot(id)) return false;
+    SendMessageA(under, WM_MOUSEWHEEL, wParam, lParam);
+    return true;
+}
+
 void ReverbEditorPage::InvalidateDiffusionIndicator() {
     if (window) InvalidateRect(window, &DIFFUSION_AREA, FALSE);
 }
@@ -307,6 +339,8 @@ LRESULT ReverbEditorPage::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARA
     case WM_TIMER:
         OnMeterTick();
         return 0;
+    case WM_MOUSEWHEEL:
+        return RouteWheel(wParam, lParam) ? 1 : 0;
     case WM_SETFOCUS: {
         // The sheet that hosts the property page keeps track of focus, not the page.
         HWND dialog = GetParent(wnd);

@@ -97,11 +97,12 @@ void ReverbEditorPage::OnRightClick(int id, HWND control) {
     if (!menu) return;
 
     // The menu runs its own message loop: the page may be closed under it.
-    bool alive = true;
-    aliveFlag = &alive;
-    const int command = trackMenu(menu, cursor.x, cursor.y, window);
-    if (!alive) return;
-    aliveFlag = nullptr;
+    int command;
+    {
+        ModalLoop loop(this);
+        command = trackMenu(menu, cursor.x, cursor.y, window);
+        if (!loop.PageAlive()) return;
+    }
 
     if (meter) {
         LxMeter* meters[2] = {Meter(INPUT_METER), Meter(OUTPUT_METER)};

@@ -104,7 +104,7 @@ HRESULT ReverbPropertyPage::OnConnect(IUnknown* object) {
         control->GetParameters(ALL_PARAMS, &record);
         if (editor) {
             editor->SetControl(control);
-            editor->apply(ALL_PARAMS, &record.params);
+            editor->ShowFilterRecord(record, true);
             ShowInputFormat();
         }
     }
@@ -153,7 +153,7 @@ INT_PTR ReverbPropertyPage::OnReceiveMessage(HWND window, UINT message, WPARAM w
                 // Only the input pin decides whether mono expansion applies.
                 if (HIWORD(wParam) == 0) ShowInputFormat();
             } else if (LOWORD(wParam) == WM_REVERB_PARAMS && lParam) {
-                editor->apply(ALL_PARAMS, &reinterpret_cast<const ReverbParamsEx*>(lParam)->params);
+                editor->ShowFilterRecord(*reinterpret_cast<const ReverbParamsEx*>(lParam), false);
             }
         }
         return TRUE;

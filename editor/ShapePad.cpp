@@ -103,9 +103,10 @@ void ShapePad::OnDrag(int x, int y) {
 
 void ShapePad::OnRelease() {
     if (!dragging) return;
+    // Cleared first: releasing the capture reports back to us.
+    dragging = 0;
     ReleaseCapture();
     Notify();
-    dragging = 0;
 }
 
 void ShapePad::Paint(HWND wnd) {
@@ -141,6 +142,11 @@ LRESULT ShapePad::HandleMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONUP:
         OnRelease();
         return 1;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse mid-drag: no release will come, and
+        // the pointer passing over the pad afterwards must not drag.
+        if (reinterpret_cast<HWND>(lParam) != wnd) dragging = 0;
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
     default:

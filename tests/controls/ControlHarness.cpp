@@ -187,6 +187,12 @@ void Press(HWND wnd, int x, int y, WPARAM keys) {
 void Move(HWND wnd, int x, int y, WPARAM keys) { SendMessageA(wnd, WM_MOUSEMOVE, keys, MAKELPARAM(x, y)); }
 void Release(HWND wnd, int x, int y, WPARAM keys) { SendMessageA(wnd, WM_LBUTTONUP, keys, MAKELPARAM(x, y)); }
 void Key(HWND wnd, WPARAM vk) { SendMessageA(wnd, WM_KEYDOWN, vk, 1); }
+void Wheel(HWND wnd, int delta, WPARAM keys) {
+    RECT r;
+    GetWindowRect(wnd, &r);
+    SendMessageA(wnd, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))),
+                 MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
 
 void PumpFor(DWORD ms) {
     const DWORD start = GetTickCount();

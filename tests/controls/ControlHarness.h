@@ -80,5 +80,8 @@ void Press(HWND wnd, int x, int y, WPARAM keys = 0);
 void Move(HWND wnd, int x, int y, WPARAM keys = MK_LBUTTON);
 void Release(HWND wnd, int x, int y, WPARAM keys = 0);
 void Key(HWND wnd, WPARAM vk);
+// One WM_MOUSEWHEEL of delta (120 a notch, positive away from the user),
+// the pointer over the window's centre.
+void Wheel(HWND wnd, int delta, WPARAM keys = 0);
 // Dispatches messages (timers included) for about ms milliseconds.
 void PumpFor(DWORD ms);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "ControlHarness.h"
 #include "LxDial.h"
@@ -55,6 +56,20 @@ TEST_F(DialTest, SetValueRoundsToTheNearestStepAndClamps) {
         EXPECT_EQ(dial->Position(), c.position) << c.value;
     }
     EXPECT_TRUE(parent.Commands().empty());
+}
+
+TEST_F(DialTest, TheWheelTurnsAStepPerNotch) {
+    dial->SetValue(0.5f);
+    Wheel(dial->Window(), 120);
+    Wheel(dial->Window(), -360, MK_CONTROL);
+    Wheel(dial->Window(), 60);
+    Wheel(dial->Window(), 60);
+    EXPECT_EQ(dial->Position(), 49);
+    EXPECT_EQ(parent.Values(ID), (std::vector<float>{0.51f, 0.48f, 0.49f}));
+    dial->SetValue(1.0f);
+    parent.Clear();
+    Wheel(dial->Window(), 120);
+    EXPECT_TRUE(parent.Commands().empty()) << "at the end nothing changes";
 }
 
 TEST_F(DialTest, SetStepsKeepsThePageStep) {

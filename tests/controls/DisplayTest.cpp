@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -95,6 +97,54 @@ TEST_F(DisplayTest, TextIsDrawnInItsColourWhereTheFormatPutsIt) {
     EXPECT_LT(last, 40);
 }
 
+// Width of a text in the display's own font, as the platform gives it.
+int TextWidth(const LxDisplay& d, const char* text, int* lineHeight = nullptr) {
+    HDC dc = GetDC(d.Window());
+    HGDIOBJ old = SelectObject(dc, d.Font());
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(strlen(text)), &size);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(d.Window(), dc);
+    if (lineHeight) *lineHeight = tm.tmHeight;
+    return size.cx;
+}
+
+TEST_F(DisplayTest, TheFontShrinksUntilEveryTextFits) {
+    auto d = Make();  // 125 x 15
+    const char* shortOnes[] = {"01: Default", "Room Size: BOX"};
+    EXPECT_EQ(d->FitFont(shortOnes, 2), 13) << "what fits keeps the height asked for";
+
+    const char* longOnes[] = {"Decay Time: 2.5 secs", "Decay Time: 15.8 secs", "Room Size: XTRA LARGE"};
+    const int height = d->FitFont(longOnes, 3);
+    EXPECT_EQ(height, d->FontHeight());
+    EXPECT_LE(height, 13);
+    for (const char* t : longOnes) {
+        int line = 0;
+        EXPECT_LE(TextWidth(*d, t, &line), 125 - 2) << t << " at " << height;
+        EXPECT_LE(line, 15);
+    }
+    // One size larger would not have done, unless this is the height asked for.
+    if (height < 13) {
+        LxDisplay larger(parent.Window(), ID, 0, 0, Skin().GetBitmap(136), AMBER, height + 1, Skin().GetPalette());
+        int widest = 0;
+        for (const char* t : longOnes) widest = std::max(widest, TextWidth(larger, t));
+        EXPECT_GT(widest, 125 - 2);
+    }
+    // The drawing uses the fitted font: no ink in the last column.
+    d->SetFormat(LxDisplay::LEFT);
+    d->Printf("%s", "Room Size: XTRA LARGE");
+    const Pixels shown = Capture(d->Window());
+    const Pixels bare = BitmapPixels(Skin().GetBitmap(136));
+    for (int y = 0; y < shown.height; ++y) EXPECT_EQ(shown.at(124, y), bare.at(124, y)) << y;
+
+    const std::string impossible(300, 'W');
+    const char* none[] = {impossible.c_str()};
+    EXPECT_EQ(d->FitFont(none, 1), LxDisplay::MIN_FONT_HEIGHT) << "the floor, no smaller";
+    EXPECT_EQ(d->FitFont(shortOnes, 2), 13) << "and back up when the texts allow";
+}
+
 TEST_F(DisplayTest, PressNotifiesWithTheMouseKeys) {
     auto d = Make();
     struct Case {
@@ -115,6 +165,24 @@ TEST_F(DisplayTest, PressNotifiesWithTheMouseKeys) {
     }
     // The right button is the display's own: no NM_RCLICK ever reaches the parent.
     for (const Event& e : parent.Notifies(ID)) EXPECT_NE(e.code, static_cast<UINT>(NM_RCLICK));
+}
+
+// Each notch is a step as a click is: up as the right button, down as the
+// left; Shift never turns it into a reset, and nothing repeats.
+TEST_F(DisplayTest, TheWheelStepsAsClicksDo) {
+    auto d = Make();
+    Wheel(d->Window(), 120);
+    Wheel(d->Window(), -240, MK_SHIFT);
+    Wheel(d->Window(), 40);
+    Wheel(d->Window(), 80, MK_CONTROL);
+    EXPECT_EQ(parent.Params(ID), (std::vector<LPARAM>{MK_RBUTTON, MK_LBUTTON, MK_LBUTTON, MK_RBUTTON}));
+    EXPECT_FALSE(d->IsRepeating());
+    EXPECT_NE(GetCapture(), d->Window());
+
+    auto silent = Make(0);
+    parent.Clear();
+    Wheel(silent->Window(), 120);
+    EXPECT_TRUE(parent.Commands().empty());
 }
 
 TEST_F(DisplayTest, HoldingRepeatsSlowlyThenFast) {

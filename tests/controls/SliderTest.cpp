@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "ControlHarness.h"
 #include "LxSlider.h"
@@ -56,17 +57,26 @@ TEST_F(SliderTest, ValuesAreDoublePrecisionRoundedToFloat) {
     for (int p = 0; p <= 100; ++p) ASSERT_EQ(s->PositionToValue(p), static_cast<float>(p)) << p;
 }
 
-TEST_F(SliderTest, SetValueTruncatesAndPinsWithoutReporting) {
+TEST_F(SliderTest, SetValueTakesTheNearestStepAndPinsWithoutReporting) {
     auto s = Horizontal(100);
     s->SetRange(0.0f, 100.0f);
     struct Case {
         float value;
         int position;
     };
-    const Case cases[] = {{29.0f, 28}, {50.0f, 50}, {100.0f, 100}, {250.0f, 100}, {-3.0f, 0}};
+    // 29 / 100 x 100 is just below 29: it must still sit on 29. Halves go down.
+    const Case cases[] = {{29.0f, 29}, {29.4f, 29}, {29.5f, 29}, {29.6f, 30}, {50.0f, 50},
+                          {100.0f, 100}, {250.0f, 100}, {-3.0f, 0}};
     for (const Case& c : cases) {
         s->SetValue(c.value);
         EXPECT_EQ(s->Position(), c.position) << c.value;
+    }
+    // Every whole value of a gain slider's range lands on its own step.
+    auto gain = Horizontal(70);
+    gain->SetRange(-70.0f, 0.0f);
+    for (int db = -70; db <= 0; ++db) {
+        gain->SetValue(static_cast<float>(db));
+        EXPECT_EQ(gain->PositionToValue(gain->Position()), static_cast<float>(db)) << db;
     }
     EXPECT_TRUE(parent.Commands().empty());
     EXPECT_EQ(s->Value(), 0.0f);  // never reported, so unchanged
@@ -101,6 +111,50 @@ TEST_F(SliderTest, KeysMoveAndReport) {
             EXPECT_EQ(parent.Values(ID)[0], static_cast<float>(c.position));
         }
     }
+}
+
+// A step per notch, as a key; a fine-resolution wheel's parts add up to a
+// notch; the held keys change nothing, as a step is already the finest.
+TEST_F(SliderTest, TheWheelStepsOncePerNotch) {
+    struct Case {
+        const char* name;
+        std::vector<int> deltas;
+        WPARAM keys;
+        int from, position;
+        size_t reports;
+    };
+    const Case cases[] = {
+        {"one notch up", {120}, 0, 50, 51, 1},
+        {"one notch down", {-120}, 0, 50, 49, 1},
+        {"three notches at once", {360}, 0, 50, 53, 1},
+        {"a fine wheel's thirds", {40, 40, 40}, 0, 50, 51, 1},
+        {"half a notch and back", {60, -60}, 0, 50, 50, 0},
+        {"with Shift", {120}, MK_SHIFT, 50, 51, 1},
+        {"with Ctrl", {-120}, MK_CONTROL, 50, 49, 1},
+        {"at the top end", {120}, 0, 100, 100, 0},
+        {"past the bottom end", {-360}, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = Horizontal(100);
+        s->SetRange(0.0f, 100.0f);
+        s->SetValue(static_cast<float>(c.from));
+        parent.Clear();
+        for (int d : c.deltas) Wheel(s->Window(), d, c.keys);
+        EXPECT_EQ(s->Position(), c.position);
+        ASSERT_EQ(parent.Values(ID).size(), c.reports);
+        if (c.reports) {
+            EXPECT_EQ(parent.Values(ID).back(), static_cast<float>(c.position));
+        }
+    }
+    // A vertical slider rises with the wheel turned away from the user.
+    auto v = Vertical(7);
+    v->SetRange(0.0f, 7.0f);
+    v->SetValue(3.0f);
+    const int knobY = v->KnobY();
+    Wheel(v->Window(), 120);
+    EXPECT_EQ(v->Position(), 4);
+    EXPECT_LT(v->KnobY(), knobY);
 }
 
 TEST_F(SliderTest, ReportCarriesTheAddressOfTheSlidersValue) {

@@ -172,6 +172,62 @@ TEST_F(EditingTest, EveryControlSendsItsOwnChange) {
     }
 }
 
+// The wheel edits as a drag or a click does: the same ParamId, the same edit
+// run, the same texts.
+TEST_F(EditorTest, TheWheelEditsLikeADragOrAClick) {
+    struct Case {
+        const char* name;
+        int target, notches;
+        WPARAM keys;
+        int over;  // where the pointer is, when not over the target
+        std::vector<ParamId> sends;
+        std::function<void(const ReverbParams&, ReverbEditorPage*)> check;
+    };
+    const Case cases[] = {
+        {"dial in decay mode", Page::DIAL, 1, 0, 0, {3},
+         [](const ReverbParams& p, Page* e) {
+             EXPECT_EQ(26, p.decayTenths);
+             EXPECT_EQ("Decay Time: 2.6 secs", Text(e, Page::DECAY_DISPLAY));
+             EXPECT_EQ(3, e->LastEditId());
+         }},
+        {"mix slider, two notches down", Page::MIX_SLIDER, -2, 0, 0, {0},
+         [](const ReverbParams& p, Page* e) {
+             EXPECT_EQ(48, p.mixPercent);
+             EXPECT_EQ("48%", Text(e, Page::MIX_DISPLAY));
+         }},
+        {"high damping slider up", Page::HI_DAMP_SLIDER, 1, 0, 0, {6},
+         [](const ReverbParams& p, Page* e) {
+             EXPECT_EQ(2, p.hiDampIndex);
+             EXPECT_EQ(2, e->Pad()->Row());
+         }},
+        {"output gain display, Shift held", Page::OUTPUT_GAIN_DISPLAY, -3, MK_SHIFT, 0, {2, 2, 2},
+         [](const ReverbParams& p, Page* e) {
+             EXPECT_EQ(-3, p.outputGainDb);
+             EXPECT_EQ(-3.0f, Shown(e->Slider(Page::OUTPUT_GAIN_SLIDER)));
+         }},
+        {"size display up", Page::SIZE_DISPLAY, 1, 0, 0, {13},
+         [](const ReverbParams& p, Page*) { EXPECT_EQ(3, p.roomSize); }},
+        {"the focus on a button, the pointer over the decay display", Page::COMPARE_BUTTON, -1, 0,
+         Page::DECAY_DISPLAY, {3}, [](const ReverbParams& p, Page*) { EXPECT_EQ(24, p.decayTenths); }},
+        {"the focus on the pad, the pointer over the mix slider", Page::SHAPE_PAD, 1, 0, Page::MIX_SLIDER, {0},
+         [](const ReverbParams& p, Page*) { EXPECT_EQ(51, p.mixPercent); }},
+        {"a button under the pointer", Page::COMPARE_BUTTON, 1, 0, 0, {},
+         [](const ReverbParams& p, Page*) { EXPECT_EQ(0, std::memcmp(&p, &FactoryPresets[0], sizeof p)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Wheel(c.target, c.notches, c.keys, c.over);
+        EXPECT_EQ(c.sends, control_->sent);
+        c.check(filterRecord().params, editor());
+        EXPECT_EQ(std::string(c.sends.empty() ? "01: Default" : "**: Default"), Text(editor(), Page::PRESET_DISPLAY));
+        Close();
+        control_->sent.clear();
+        ReverbParamsEx fresh{FactoryPresets[0], 1};
+        static_cast<IReverbControl*>(reverb_)->SetParameter(ALL_PARAMS, &fresh);
+    }
+}
+
 TEST_F(EditorTest, PresetsFromDialAndDisplayKeepMixAndGains) {
     Open();
     SliderMoved(Page::MIX_SLIDER, 30.0f);
@@ -259,6 +315,40 @@ TEST_F(EditorTest, PreDelayStopsAtZeroAndAHundred) {
     EXPECT_EQ(50, filterRecord().params.earlyDelayMs) << "re-clamped: 50 + 50 = 100";
 }
 
+// A room change can leave the room's own pre-delay plus the offset outside
+// 0..100 ms; from there each button still moves toward the range, and only
+// the step that would leave it further is refused.
+TEST_F(EditorTest, PreDelayButtonsLeadBackIntoRange) {
+    Open();
+    struct Case {
+        const char* name;
+        int type, size, early;  // the room's own pre-delay B and the offset e
+        int button;
+        int after;
+    };
+    const Case cases[] = {
+        {"B + e = 135, down", 0, 7, 85, Page::DELAY_DOWN_BUTTON, 84},
+        {"B + e = 135, up", 0, 7, 85, Page::DELAY_UP_BUTTON, 85},
+        {"B + e = 101, down", 0, 7, 51, Page::DELAY_DOWN_BUTTON, 50},
+        {"B + e = -15, up", 2, 8, -15, Page::DELAY_UP_BUTTON, -14},
+        {"B + e = -15, down", 2, 8, -15, Page::DELAY_DOWN_BUTTON, -15},
+        {"B + e = -1, up", 2, 8, -1, Page::DELAY_UP_BUTTON, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReverbParamsEx record = filterRecord();
+        record.params.roomType = c.type;
+        record.params.roomSize = c.size;
+        record.params.earlyDelayMs = c.early;
+        SendMessageA(dialog(), WM_COMMAND, WM_REVERB_PARAMS, reinterpret_cast<LPARAM>(&record));
+        control_->sent.clear();
+        ButtonSent(c.button, 1);
+        EXPECT_EQ(std::vector<ParamId>{17}, control_->sent);
+        EXPECT_EQ(c.after, filterRecord().params.earlyDelayMs);
+        EXPECT_EQ(c.after, editor()->Record().params.earlyDelayMs);
+    }
+}
+
 // Typed entry through the real box: double-click, type, Enter.
 class ValueEntryTest : public EditorTest {
 protected:
@@ -275,7 +365,7 @@ protected:
     EntryScript script{};
 };
 
-TEST_F(ValueEntryTest, TypedValuesAreTruncatedAndClamped) {
+TEST_F(ValueEntryTest, TypedValuesAreRoundedToTheFieldsStepAndClamped) {
     Open();
     struct Case {
         int id;
@@ -286,16 +376,21 @@ TEST_F(ValueEntryTest, TypedValuesAreTruncatedAndClamped) {
         ParamId sent;
     };
     const Case cases[] = {
-        {Page::DECAY_DISPLAY, "2.3", "2.5 secs", [](const ReverbParams& p) { return p.decayTenths; }, 22, 3},
-        {Page::DECAY_DISPLAY, "99", "2.2 secs", [](const ReverbParams& p) { return p.decayTenths; }, 200, 3},
-        {Page::MIX_SLIDER, "63.9 %", "50 %", [](const ReverbParams& p) { return p.mixPercent; }, 63, 0},
+        {Page::DECAY_DISPLAY, "2.3", "2.5 secs", [](const ReverbParams& p) { return p.decayTenths; }, 23, 3},
+        {Page::DECAY_DISPLAY, "0.06", "2.3 secs", [](const ReverbParams& p) { return p.decayTenths; }, 1, 3},
+        {Page::DECAY_DISPLAY, "1.349", "0.1 secs", [](const ReverbParams& p) { return p.decayTenths; }, 13, 3},
+        {Page::DECAY_DISPLAY, "99", "1.3 secs", [](const ReverbParams& p) { return p.decayTenths; }, 200, 3},
+        {Page::MIX_SLIDER, "63.9 %", "50 %", [](const ReverbParams& p) { return p.mixPercent; }, 64, 0},
+        {Page::MIX_DISPLAY, "63.4", "64 %", [](const ReverbParams& p) { return p.mixPercent; }, 63, 0},
         {Page::MIX_DISPLAY, "-4", "63 %", [](const ReverbParams& p) { return p.mixPercent; }, 0, 0},
         {Page::INPUT_GAIN_DISPLAY, "-80", "0 dB", [](const ReverbParams& p) { return p.inputGainDb; }, -70, 1},
-        {Page::OUTPUT_GAIN_SLIDER, "-7", "0 dB", [](const ReverbParams& p) { return p.outputGainDb; }, -7, 2},
-        {Page::DELAY_UP_BUTTON, "40", "15 ms", [](const ReverbParams& p) { return p.earlyDelayMs; }, 25, 17},
-        {Page::DELAY_DISPLAY, "500", "40 ms", [](const ReverbParams& p) { return p.earlyDelayMs; }, 85, 17},
+        {Page::INPUT_GAIN_SLIDER, "-0.4", "-70 dB", [](const ReverbParams& p) { return p.inputGainDb; }, 0, 1},
+        {Page::OUTPUT_GAIN_SLIDER, "-7.6", "0 dB", [](const ReverbParams& p) { return p.outputGainDb; }, -8, 2},
+        {Page::DELAY_UP_BUTTON, "40.5", "15 ms", [](const ReverbParams& p) { return p.earlyDelayMs; }, 26, 17},
+        {Page::DELAY_DISPLAY, "500", "41 ms", [](const ReverbParams& p) { return p.earlyDelayMs; }, 85, 17},
         {Page::DELAY_DOWN_BUTTON, "-3", "100 ms", [](const ReverbParams& p) { return p.earlyDelayMs; }, -15, 17},
         {Page::DECAY_DISPLAY, "1e30", "20 secs", [](const ReverbParams& p) { return p.decayTenths; }, 200, 3},
+        {Page::DECAY_DISPLAY, "-1e30", "20 secs", [](const ReverbParams& p) { return p.decayTenths; }, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -305,24 +400,40 @@ TEST_F(ValueEntryTest, TypedValuesAreTruncatedAndClamped) {
         EXPECT_EQ(c.expected, c.field(filterRecord().params));
         EXPECT_EQ(std::vector<ParamId>{c.sent}, control_->sent);
     }
-    EXPECT_EQ("Decay Time: 20.0 secs", Text(editor(), Page::DECAY_DISPLAY));
+    EXPECT_EQ("Decay Time: 0.1 secs", Text(editor(), Page::DECAY_DISPLAY));
 }
 
+// Enter on the pre-filled text gives back the value the box opened with,
+// for every decay time the page offers and at the ends of the other fields.
 TEST_F(ValueEntryTest, EnterOnThePrefilledTextKeepsTheValue) {
     Open();
-    const struct {
-        int tenths;
-        int after;
-    } cases[] = {{23, 22}, {25, 25}, {22, 22}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tenths);
-        DisplayPressed(Page::DECAY_DISPLAY, MK_SHIFT);
-        ReverbParamsEx r = filterRecord();
-        r.params.decayTenths = c.tenths;
-        editor()->apply(3, &r.params);
+    ReverbParamsEx r = filterRecord();
+    for (int tenths = 1; tenths <= 200; ++tenths) {
+        SCOPED_TRACE(tenths);
+        r.params.decayTenths = tenths;
+        SendMessageA(dialog(), WM_COMMAND, WM_REVERB_PARAMS, reinterpret_cast<LPARAM>(&r));
         static_cast<IReverbControl*>(reverb_)->SetParameter(3, &r);
         ASSERT_EQ(1, Enter(Page::DECAY_DISPLAY, nullptr, VK_RETURN));
-        EXPECT_EQ(c.after, filterRecord().params.decayTenths);
+        ASSERT_EQ(tenths, filterRecord().params.decayTenths);
+    }
+    const struct {
+        int id;
+        int ReverbParams::*field;
+        int value;
+    } ends[] = {
+        {Page::MIX_DISPLAY, &ReverbParams::mixPercent, 0},     {Page::MIX_DISPLAY, &ReverbParams::mixPercent, 100},
+        {Page::INPUT_GAIN_DISPLAY, &ReverbParams::inputGainDb, -70},
+        {Page::OUTPUT_GAIN_DISPLAY, &ReverbParams::outputGainDb, -12},
+        {Page::DELAY_DISPLAY, &ReverbParams::earlyDelayMs, 85}, {Page::DELAY_DISPLAY, &ReverbParams::earlyDelayMs, -15},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.value);
+        r = filterRecord();
+        r.params.*e.field = e.value;
+        SendMessageA(dialog(), WM_COMMAND, WM_REVERB_PARAMS, reinterpret_cast<LPARAM>(&r));
+        static_cast<IReverbControl*>(reverb_)->SetParameter(ALL_PARAMS, &r);
+        ASSERT_EQ(1, Enter(e.id, nullptr, VK_RETURN));
+        EXPECT_EQ(e.value, filterRecord().params.*e.field);
     }
 }
 
@@ -347,6 +458,43 @@ TEST_F(ValueEntryTest, LettersEscapeAndDeactivationChangeNothing) {
     // Controls without a value to type open nothing.
     EXPECT_EQ(0, Enter(Page::ROOM_TYPE_SLIDER, "1", VK_RETURN));
     EXPECT_TRUE(control_->sent.empty());
+}
+
+// The page may be closed inside any of its modal loops, also inside a menu
+// opened while the value box is up (the box has no owner, so the page stays
+// live under it). The box goes with the page, and its Enter, or anything
+// else, edits nothing.
+TEST_F(ValueEntryTest, APageClosedInsideNestedLoopsIsLeftAlone) {
+    const struct {
+        const char* name;
+        bool closedByTheMenu;  // else after the menu, still inside the box
+    } cases[] = {{"closed inside the menu", true}, {"closed after the menu", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        control_->sent.clear();
+        bool boxLeftOpen = true;
+        script = EntryScript{};
+        script.text = "10";
+        script.key = VK_RETURN;
+        script.first = [&] {
+            g_whileMenuOpen = c.closedByTheMenu ? std::function<void()>([this] { Deactivate(); }) : nullptr;
+            g_menuAnswers = {Page::CMD_CANCEL};
+            Notify(Page::DIAL, static_cast<UINT>(NM_RCLICK));
+            g_whileMenuOpen = nullptr;
+            if (!c.closedByTheMenu) Deactivate();
+            boxLeftOpen = IsWindowVisible(script.box) != FALSE;
+        };
+        ScriptNextEntry(&script);
+        Notify(Page::MIX_DISPLAY, static_cast<UINT>(NM_DBLCLK));
+        StopEntryScript();
+        EXPECT_TRUE(script.found);
+        EXPECT_EQ(nullptr, editor());
+        EXPECT_FALSE(boxLeftOpen) << "the box outlived its page";
+        EXPECT_TRUE(control_->sent.empty()) << "the closed page sent the typed value";
+        EXPECT_EQ(50, filterRecord().params.mixPercent);
+        Close();
+    }
 }
 
 TEST_F(ValueEntryTest, TheBoxOpensOneLineAboveThePointer) {

@@ -2,22 +2,27 @@
 
 #include <cstring>
 
+#include "Graph.h"
+
 #include "LxDial.h"
 #include "LxSlider.h"
 
 std::vector<HelpCall> g_helpCalls;
+BOOL g_helpAnswer = TRUE;
 std::vector<HMENU> g_trackedMenus;
 std::vector<int> g_menuAnswers;
+std::function<void()> g_whileMenuOpen;
 
 namespace {
 
 BOOL WINAPI RecordHelp(HWND window, LPCSTR file, UINT command, ULONG_PTR data) {
     g_helpCalls.push_back({window, file ? file : "", command, data});
-    return TRUE;
+    return g_helpAnswer;
 }
 
 int AnswerMenu(HMENU menu, int, int, HWND) {
     g_trackedMenus.push_back(menu);
+    if (g_whileMenuOpen) g_whileMenuOpen();
     if (g_menuAnswers.empty()) return 0;
     const int answer = g_menuAnswers.front();
     g_menuAnswers.erase(g_menuAnswers.begin());
@@ -71,8 +76,10 @@ HRESULT STDMETHODCALLTYPE RecordingControl::GetLevels(float* in, int inCount, fl
 void EditorTest::SetUp() {
     FrameworkTest::SetUp();
     g_helpCalls.clear();
+    g_helpAnswer = TRUE;
     g_trackedMenus.clear();
     g_menuAnswers.clear();
+    g_whileMenuOpen = nullptr;
     savedHelp_ = ContextHelp::winHelp;
     savedTracker_ = ReverbEditorPage::trackMenu;
     ContextHelp::winHelp = RecordHelp;
@@ -106,6 +113,17 @@ void EditorTest::TearDown() {
 }
 
 void EditorTest::Open(bool visible) {
+    Create();
+    Connect();
+    Activate(visible);
+}
+
+void EditorTest::OpenUnconnected() {
+    Create();
+    Activate(false);
+}
+
+void EditorTest::Create() {
     HRESULT hr = S_OK;
     page_ = static_cast<ReverbPropertyPage*>(ReverbPropertyPage::CreateInstance(nullptr, &hr));
     ASSERT_NE(nullptr, page_);
@@ -113,8 +131,17 @@ void EditorTest::Open(bool visible) {
     ASSERT_NE(nullptr, pageInterface_);
     site_ = new TestPageSite;
     ASSERT_HR(S_OK, pageInterface_->SetPageSite(site_));
+}
+
+void EditorTest::Connect() {
+    ASSERT_NE(nullptr, pageInterface_);
     IUnknown* objects[] = {control_};
     ASSERT_HR(S_OK, pageInterface_->SetObjects(1, objects));
+    Pump();
+}
+
+void EditorTest::Activate(bool visible) {
+    ASSERT_NE(nullptr, pageInterface_);
     RECT rect = {0, 0, 549, 249};
     ASSERT_HR(S_OK, pageInterface_->Activate(host_, &rect, FALSE));
     if (visible) {
@@ -125,9 +152,13 @@ void EditorTest::Open(bool visible) {
     ASSERT_NE(nullptr, editor());
 }
 
+void EditorTest::Deactivate() {
+    if (pageInterface_ && page_->Dialog()) pageInterface_->Deactivate();
+}
+
 void EditorTest::Close() {
     if (!pageInterface_) return;
-    if (page_->Dialog()) pageInterface_->Deactivate();
+    Deactivate();
     pageInterface_->SetObjects(0, nullptr);
     pageInterface_->SetPageSite(nullptr);
     EXPECT_EQ(1, site_->refs) << "the page kept its site";
@@ -156,6 +187,27 @@ int EditorTest::filterStereoOutput() {
     return value;
 }
 
+void EditorTest::LoadIntoFilter(const ReverbParamsEx& record) {
+    // What a saved graph holds: the size, the interface tag, the record.
+    ComPtr<IStream> stream;
+    ASSERT_HR(S_OK, CreateMemoryStream(stream));
+    const DWORD size = 168;
+    stream->Write(&size, sizeof size, nullptr);
+    stream->Write(&IID_IReverbControl, sizeof(IID), nullptr);
+    stream->Write(&record, sizeof record, nullptr);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    auto persist = filter_.as<IPersistStream>(IID_IPersistStream);
+    ASSERT_HR(S_OK, persist->Load(stream.get()));
+    Pump();
+}
+
+void EditorTest::SetFilterRecord(const ReverbParamsEx& record) {
+    auto* filter = static_cast<IReverbControl*>(reverb_);
+    filter->SetParameter(ALL_PARAMS, &record);
+    filter->SetStereoOutput(record.stereoOutput);
+}
+
 void EditorTest::SliderMoved(int id, float value) {
     SendMessageA(editorWindow(), WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&value));
 }
@@ -172,6 +224,14 @@ void EditorTest::PadPicked(int column, int row) {
     int cell[2] = {column, row};
     SendMessageA(editorWindow(), WM_COMMAND, static_cast<WPARAM>(ReverbEditorPage::SHAPE_PAD),
                  reinterpret_cast<LPARAM>(cell));
+}
+
+void EditorTest::Wheel(int id, int notches, WPARAM keys, int over) {
+    RECT r;
+    GetWindowRect(controlWindow(over ? over : id), &r);
+    SendMessageA(controlWindow(id), WM_MOUSEWHEEL,
+                 MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(notches * WHEEL_DELTA))),
+                 MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
 }
 
 void EditorTest::Notify(int id, UINT code) {
@@ -203,6 +263,37 @@ BOOL CALLBACK FindEntryBox(HWND window, LPARAM found) {
     return TRUE;
 }
 
+// What keeps the edit of a box from showing its whole text; empty for nothing.
+std::string WholeTextProblem(HWND box, HWND edit) {
+    char text[128] = {};
+    const int length = GetWindowTextA(edit, text, sizeof text);
+    if (length == 0) return "";
+    RECT client;
+    GetClientRect(edit, &client);
+    const LRESULT margins = SendMessageA(edit, EM_GETMARGINS, 0, 0);
+    const int left = LOWORD(margins), right = HIWORD(margins);
+    const int firstX = static_cast<short>(LOWORD(SendMessageA(edit, EM_POSFROMCHAR, 0, 0)));
+    const int lastX = static_cast<short>(LOWORD(SendMessageA(edit, EM_POSFROMCHAR, length - 1, 0)));
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    SIZE whole{}, last{};
+    GetTextExtentPoint32A(dc, text, length, &whole);
+    GetTextExtentPoint32A(dc, text + length - 1, 1, &last);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    if (firstX < left) return "its start is scrolled out of sight";
+    if (lastX + last.cx > client.right - right) return "its end is cut";
+    if (client.right < whole.cx + left + right) return "the edit is narrower than its text and margins";
+    RECT editRect, boxClient;
+    GetWindowRect(edit, &editRect);
+    GetClientRect(box, &boxClient);
+    MapWindowPoints(box, HWND_DESKTOP, reinterpret_cast<POINT*>(&boxClient), 2);
+    if (editRect.left < boxClient.left || editRect.top < boxClient.top || editRect.right > boxClient.right ||
+        editRect.bottom > boxClient.bottom)
+        return "the edit sticks out of the box";
+    return "";
+}
+
 void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND box = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindEntryBox, reinterpret_cast<LPARAM>(&box));
@@ -212,11 +303,15 @@ void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
     EntryScript* script = g_script;
     g_script = nullptr;
     script->found = true;
+    script->box = box;
     HWND edit = GetDlgItem(box, 101);
     char text[128] = {};
     GetWindowTextA(edit, text, sizeof text);
     script->shownText = text;
     GetWindowRect(box, &script->shownRect);
+    script->textWholeWhy = WholeTextProblem(box, edit);
+    script->textWhole = script->textWholeWhy.empty();
+    if (script->first) script->first();
     if (script->text) SetWindowTextA(edit, script->text);
     if (script->key) {
         PostMessageA(edit, WM_KEYDOWN, script->key, 0);
@@ -230,7 +325,7 @@ void CALLBACK ActOnEntryBox(HWND, UINT, UINT_PTR timer, DWORD) {
 
 void ScriptNextEntry(EntryScript* script) {
     g_script = script;
-    g_scriptTimer = SetTimer(nullptr, 0, 20, ActOnEntryBox);
+    g_scriptTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, ActOnEntryBox);
 }
 
 void StopEntryScript() {

@@ -67,9 +67,13 @@ struct HelpCall {
     ULONG_PTR data;
 };
 extern std::vector<HelpCall> g_helpCalls;
+// What the recorded help viewer answers (a viewer that fails answers FALSE).
+extern BOOL g_helpAnswer;
 // Menus the page tracked and the commands to answer (0 once they run out).
 extern std::vector<HMENU> g_trackedMenus;
 extern std::vector<int> g_menuAnswers;
+// Runs while a menu is open (inside its modal loop), before it answers.
+extern std::function<void()> g_whileMenuOpen;
 
 class EditorTest : public FrameworkTest {
 protected:
@@ -78,7 +82,15 @@ protected:
 
     // Site, object and Activate, as a property sheet does it.
     void Open(bool visible = false);
+    // What a host does when it closes the page: Deactivate (the page's
+    // windows go), SetObjects(0), its site gone.
     void Close();
+    // The first step of Close alone.
+    void Deactivate();
+    // Site and Activate without an object, as some hosts begin; Connect
+    // then hands the page the filter.
+    void OpenUnconnected();
+    void Connect();
 
     ReverbPropertyPage* page() const { return page_; }
     ReverbEditorPage* editor() const { return page_ ? page_->Editor() : nullptr; }
@@ -88,12 +100,20 @@ protected:
 
     ReverbParamsEx filterRecord();
     int filterStereoOutput();
+    // The filter loads a saved setting, as a host restoring a graph makes it;
+    // an open page hears of it.
+    void LoadIntoFilter(const ReverbParamsEx& record);
+    // The filter takes a record without the page hearing of it.
+    void SetFilterRecord(const ReverbParamsEx& record);
 
     // A control's news as the control sends it.
     void SliderMoved(int id, float value);
     void ButtonSent(int id, int state);
     void DisplayPressed(int id, WPARAM keys);
     void PadPicked(int column, int row);
+    // Notches of the mouse wheel sent to control id (the window with the
+    // focus gets them), the pointer over control over (or id itself).
+    void Wheel(int id, int notches, WPARAM keys = 0, int over = 0);
     void Notify(int id, UINT code);
     void Pump();
 
@@ -106,6 +126,9 @@ protected:
     HWND host_ = nullptr;
 
 private:
+    void Create();
+    void Activate(bool visible);
+
     ReverbPropertyPage* page_ = nullptr;
     IPropertyPage* pageInterface_ = nullptr;
     TestPageSite* site_ = nullptr;
@@ -120,10 +143,17 @@ struct EntryScript {
     const char* text = nullptr;
     WPARAM key = 0;
     HWND activateInstead = nullptr;
+    // Runs in the box's loop before the text is typed.
+    std::function<void()> first;
     // What the box showed when it was found.
     std::string shownText;
     RECT shownRect{};
     bool found = false;
+    HWND box = nullptr;
+    // Whether the whole text showed, unscrolled, in an edit inside the box;
+    // else what was wrong.
+    bool textWhole = false;
+    std::string textWholeWhy;
 };
 void ScriptNextEntry(EntryScript* script);
 void StopEntryScript();

@@ -3,12 +3,15 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ControlHarness.h"
 #include "EditorRig.h"
 #include "FactoryPresets.h"
+#include "HelpPopup.h"
 #include "LxMeter.h"
 #include "Module.h"
 
@@ -112,7 +115,47 @@ TEST_F(EditorTest, PeakMenuActsOnBothMeters) {
     EXPECT_TRUE(g_helpCalls.empty());
 }
 
+// The help file beside the module, for as long as it lives.
+class HelpFile {
+public:
+    HelpFile() {
+        char module[MAX_PATH];
+        GetModuleFileNameA(nullptr, module, MAX_PATH);
+        path_ = module;
+        path_ = path_.substr(0, path_.find_last_of('\\') + 1) + "LxReverb.HLP";
+        HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    ~HelpFile() { DeleteFileA(path_.c_str()); }
+
+private:
+    std::string path_;
+};
+
+BOOL CALLBACK FindPopup(HWND window, LPARAM found) {
+    char cls[32] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    if (IsWindowVisible(window) && std::strcmp(cls, "LxHelpPopup") == 0) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND HelpPopupShown() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindPopup, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::string HelpText(UINT id) {
+    char text[512] = "";
+    LoadStringA(LxModule::instance(), id, text, sizeof text);
+    return text;
+}
+
 TEST_F(EditorTest, WhatsThisOpensTheControlsTopicOrThePages) {
+    HelpFile file;
     Open();
     struct Case {
         int id;
@@ -132,6 +175,7 @@ TEST_F(EditorTest, WhatsThisOpensTheControlsTopicOrThePages) {
         g_menuAnswers = {c.answer};
         Notify(c.id, static_cast<UINT>(NM_RCLICK));
         ASSERT_EQ(std::vector<HMENU>{editor()->HelpMenu()}, g_trackedMenus);
+        EXPECT_EQ(nullptr, HelpPopupShown()) << "the viewer shows it";
         if (!c.command) {
             EXPECT_TRUE(g_helpCalls.empty());
             continue;
@@ -154,6 +198,104 @@ TEST_F(EditorTest, WhatsThisOpensTheControlsTopicOrThePages) {
     NMHDR header{editorWindow(), 0, static_cast<UINT>(NM_RCLICK)};
     SendMessageA(editorWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
     EXPECT_TRUE(g_trackedMenus.empty());
+}
+
+// No help file ships, and current systems have no viewer for one: "What's
+// This?" then shows the control's own text in a pop-up beside it, and so
+// does a viewer that fails.
+TEST_F(EditorTest, WithoutTheViewerWhatsThisShowsTheControlsTextBesideIt) {
+    Open();
+    const struct {
+        const char* name;
+        int id;
+        bool fileThere;
+        BOOL viewerAnswer;
+    } cases[] = {
+        {"shape pad, no help file", Page::SHAPE_PAD, false, TRUE},
+        {"mix slider, no help file", Page::MIX_SLIDER, false, TRUE},
+        {"diffusion, which the help table leaves out", Page::DIFFUSION_SLIDER, false, TRUE},
+        {"output meter, no help file", Page::OUTPUT_METER, false, TRUE},
+        {"the dial, the viewer fails", Page::DIAL, true, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<HelpFile> file(c.fileThere ? new HelpFile : nullptr);
+        g_helpAnswer = c.viewerAnswer;
+        g_helpCalls.clear();
+        // Meters have their own menu; their help comes as the dialog's F1 would bring it.
+        if (c.id == Page::OUTPUT_METER) {
+            HELPINFO help{sizeof(HELPINFO), HELPINFO_WINDOW, c.id, controlWindow(c.id), static_cast<DWORD_PTR>(c.id), {}};
+            SendMessageA(dialog(), WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+        } else {
+            g_menuAnswers = {Page::CMD_WHATS_THIS};
+            Notify(c.id, static_cast<UINT>(NM_RCLICK));
+        }
+        EXPECT_EQ(c.fileThere ? 1u : 0u, g_helpCalls.size()) << "the viewer is asked only where the file is";
+        HWND popup = HelpPopupShown();
+        ASSERT_NE(nullptr, popup);
+        char shown[512] = {};
+        GetWindowTextA(popup, shown, sizeof shown);
+        const std::string expected = HelpText(1000 + c.id);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(expected, shown);
+
+        // Beside the control, on the screen.
+        RECT control, box;
+        GetWindowRect(controlWindow(c.id), &control);
+        GetWindowRect(popup, &box);
+        EXPECT_TRUE(box.left >= control.right || box.right <= control.left) << "it covers the control";
+        EXPECT_LT(std::abs(box.top - control.top), 40);
+        EXPECT_GE(box.left, 0);
+        EXPECT_LE(box.right, GetSystemMetrics(SM_CXSCREEN));
+        // The whole text inside it, wrapped as it is drawn.
+        RECT client;
+        GetClientRect(popup, &client);
+        RECT wrapped{0, 0, client.right - 2 * HelpPopup::PADDING, 0};
+        HDC dc = GetDC(popup);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        DrawTextA(dc, shown, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(popup, dc);
+        EXPECT_LE(wrapped.right, client.right - 2 * HelpPopup::PADDING);
+        EXPECT_LE(wrapped.bottom, client.bottom - 2 * HelpPopup::PADDING);
+
+        // A key closes it, as a help pop-up closes.
+        SendMessageA(popup, WM_KEYDOWN, VK_SPACE, 0);
+        EXPECT_FALSE(IsWindow(popup));
+    }
+    // A click closes it too; so does closing the page.
+    g_menuAnswers = {Page::CMD_WHATS_THIS};
+    Notify(Page::COMPARE_BUTTON, static_cast<UINT>(NM_RCLICK));
+    HWND popup = HelpPopupShown();
+    ASSERT_NE(nullptr, popup);
+    SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EXPECT_FALSE(IsWindow(popup));
+    g_menuAnswers = {Page::CMD_WHATS_THIS};
+    Notify(Page::COMPARE_BUTTON, static_cast<UINT>(NM_RCLICK));
+    popup = HelpPopupShown();
+    ASSERT_NE(nullptr, popup);
+    Close();
+    EXPECT_FALSE(IsWindow(popup));
+}
+
+// F1 on a control with the keyboard focus gives the same help as "What's This?".
+TEST_F(EditorTest, F1OnAControlShowsItsHelp) {
+    Open(true);
+    for (int id : {Page::MIX_SLIDER, Page::DIAL, Page::SHAPE_PAD}) {
+        SCOPED_TRACE(id);
+        SetFocus(controlWindow(id));
+        ASSERT_EQ(controlWindow(id), GetFocus());
+        PostMessageA(controlWindow(id), WM_KEYDOWN, VK_F1, 1);
+        PostMessageA(controlWindow(id), WM_KEYUP, VK_F1, 0xC0000001);
+        Pump();
+        HWND popup = HelpPopupShown();
+        ASSERT_NE(nullptr, popup);
+        char shown[512] = {};
+        GetWindowTextA(popup, shown, sizeof shown);
+        EXPECT_EQ(HelpText(1000 + id), shown);
+        DestroyWindow(popup);
+    }
+    EXPECT_TRUE(g_helpCalls.empty());
 }
 
 TEST(ContextHelpPath, TheHelpFileSitsBesideTheModuleAndNeverOverflows) {
@@ -181,6 +323,38 @@ TEST_F(EditorTest, TheRealMenuAnswersItsKeys) {
     PostMessageA(editorWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
     Notify(Page::OUTPUT_METER, static_cast<UINT>(NM_RCLICK));
     EXPECT_EQ(1, editor()->Meter(Page::OUTPUT_METER)->peakHoldOn) << "Escape changes nothing";
+}
+
+class ClosingTest : public EditorTest {
+public:
+    using EditorTest::Deactivate;
+};
+ClosingTest* g_closing = nullptr;
+void CALLBACK ClosePage(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (g_closing) g_closing->Deactivate();
+}
+void CALLBACK EscapeMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    keybd_event(VK_ESCAPE, 0, 0, 0);
+    keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+}
+
+// The host closes the page while its real menu is up: the menu ends, and
+// nothing touches the page afterwards.
+TEST_F(ClosingTest, ThePageClosedUnderItsOpenMenu) {
+    ReverbEditorPage::trackMenu = RealMenuTracker();
+    Open(true);
+    g_closing = this;
+    SetTimer(nullptr, 0, 100, ClosePage);
+    const UINT_PTR safety = SetTimer(nullptr, 0, 3000, EscapeMenu);
+    const DWORD start = GetTickCount();
+    Notify(Page::INPUT_METER, static_cast<UINT>(NM_RCLICK));
+    KillTimer(nullptr, safety);
+    g_closing = nullptr;
+    EXPECT_LT(GetTickCount() - start, 2500u) << "the menu stayed open without its page";
+    EXPECT_EQ(nullptr, editor());
+    EXPECT_TRUE(control_->sent.empty());
 }
 
 // The page's composition drawn into a bitmap of our own.

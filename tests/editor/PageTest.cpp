@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,19 +45,6 @@ private:
     ComPtr<CTestSource> source_;
     IBaseFilter* reverb_;
 };
-
-ComPtr<IStream> SavedStream(const ReverbParamsEx& record) {
-    // What a saved graph holds: the size, the interface tag, the record.
-    ComPtr<IStream> stream;
-    CreateMemoryStream(stream);
-    const DWORD size = 168;
-    stream->Write(&size, sizeof size, nullptr);
-    stream->Write(&IID_IReverbControl, sizeof(IID), nullptr);
-    stream->Write(&record, sizeof record, nullptr);
-    LARGE_INTEGER zero{};
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    return stream;
-}
 
 // What the controls show for a record, as far as it can be read back.
 void ExpectShows(ReverbEditorPage* e, const ReverbParams& p, const char* label) {
@@ -175,15 +163,122 @@ TEST_F(EditorTest, ALoadedSettingRefreshesTheOpenEditor) {
     ReverbParamsEx loaded{};
     loaded.params = FactoryPresets[6];
     loaded.params.mixPercent = 30;
-    loaded.params.inputGainDb = -35;  // a value the gain sliders can show exactly
-    loaded.params.outputGainDb = 0;
-    loaded.params.diffusionTrim = 9;
+    loaded.params.inputGainDb = -12;
+    loaded.params.outputGainDb = -59;
     loaded.stereoOutput = 1;
-    auto persist = filter_.as<IPersistStream>(IID_IPersistStream);
-    ASSERT_HR(S_OK, persist->Load(SavedStream(loaded).get()));
-    Pump();
-    ExpectShows(editor(), loaded.params, "01");
+    LoadIntoFilter(loaded);
+    // Mix and gains are not part of a preset: this is still "Spring Reverb".
+    ExpectShows(editor(), loaded.params, "07");
+    loaded.params.diffusionTrim = 9;
+    LoadIntoFilter(loaded);
+    ExpectShows(editor(), loaded.params, "**");
     EXPECT_TRUE(control_->sent.empty()) << "a setting from the filter is not sent back";
+}
+
+// The label names the factory preset the filter's record is, whatever the
+// page last chose; the dial's preset mode stands on it.
+TEST_F(EditorTest, ThePresetNumberIsTheOneTheFilterHolds) {
+    struct Case {
+        const char* name;
+        int preset;
+        std::function<void(ReverbParams&)> change;
+        const char* label;
+        bool late;  // activated first, connected afterwards
+    };
+    const Case cases[] = {
+        {"church", 3, [](ReverbParams&) {}, "04", false},
+        {"church, connected late", 3, [](ReverbParams&) {}, "04", true},
+        {"default with its own mix and gains", 0,
+         [](ReverbParams& p) {
+             p.mixPercent = 80;
+             p.inputGainDb = -20;
+             p.outputGainDb = -3;
+         },
+         "01", false},
+        {"last preset", 9, [](ReverbParams&) {}, "10", false},
+        {"tiny box, decay changed", 9, [](ReverbParams& p) { p.decayTenths = 17; }, "**", false},
+        {"tiny box, renamed", 9, [](ReverbParams& p) { std::strcpy(p.name, "Tiny box 2"); }, "**", true},
+        {"church's numbers, another name", 3, [](ReverbParams& p) { std::strcpy(p.name, "Chapel"); }, "**", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReverbParamsEx record{FactoryPresets[c.preset], 1};
+        c.change(record.params);
+        SetFilterRecord(record);
+        if (c.late) {
+            OpenUnconnected();
+            Connect();
+        } else {
+            Open();
+        }
+        ExpectShows(editor(), record.params, c.label);
+        if (std::strcmp(c.label, "**") != 0) {
+            EXPECT_EQ(c.preset, editor()->PresetIndex());
+            ButtonSent(Page::PRESET_MODE_BUTTON, 1);
+            EXPECT_EQ(static_cast<float>(c.preset), Shown(editor()->Dial()));
+        }
+        EXPECT_TRUE(control_->sent.empty());
+        Close();
+    }
+}
+
+// Only button 103 switches mono expansion: every record the page sends
+// carries the filter's own value, from a loaded setting or from the host,
+// and the switch shows it (lit for mono output).
+TEST_F(EditorTest, EditsKeepTheFiltersStereoOutput) {
+    Open();
+    LxButton* mono103 = editor()->Button(Page::STEREO_BUTTON);
+    EXPECT_EQ(0, mono103->State());
+    ReverbParamsEx mono = filterRecord();
+    mono.stereoOutput = 0;
+    LoadIntoFilter(mono);
+    EXPECT_EQ(1, mono103->State()) << "a loaded mono setting lights the switch";
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } edits[] = {
+        {"mix slider", [this] { SliderMoved(Page::MIX_SLIDER, 20.0f); }},
+        {"decay display", [this] { DisplayPressed(Page::DECAY_DISPLAY, MK_RBUTTON); }},
+        {"pre-delay button", [this] { ButtonSent(Page::DELAY_UP_BUTTON, 1); }},
+        {"shape pad", [this] { PadPicked(2, 2); }},
+        {"compare", [this] { ButtonSent(Page::COMPARE_BUTTON, 1); }},
+        {"preset from the display", [this] { DisplayPressed(Page::PRESET_DISPLAY, MK_RBUTTON); }},
+    };
+    for (int expected : {0, 1, 0}) {
+        for (const auto& e : edits) {
+            SCOPED_TRACE(e.name);
+            const size_t before = control_->sent.size();
+            e.act();
+            EXPECT_GT(control_->sent.size(), before);
+            EXPECT_EQ(expected, filterStereoOutput());
+            EXPECT_EQ(expected ? 0 : 1, mono103->State());
+        }
+        // The host switches it behind the page's back.
+        static_cast<IReverbControl*>(reverb_)->SetStereoOutput(expected ? 0 : 1);
+    }
+    EXPECT_TRUE(control_->stereoOutputs.empty()) << "no edit touched it";
+    ButtonSent(Page::STEREO_BUTTON, 0);
+    EXPECT_EQ(1, filterStereoOutput());
+    SliderMoved(Page::MIX_SLIDER, 21.0f);
+    EXPECT_EQ(1, filterStereoOutput());
+}
+
+// Every value a slider can take puts its knob on that value's own step.
+TEST_F(EditorTest, EverySliderSitsOnTheValueItWasGiven) {
+    Open();
+    ReverbParamsEx record = filterRecord();
+    for (int i = 0; i <= 100; ++i) {
+        SCOPED_TRACE(i);
+        record.params.mixPercent = i;
+        record.params.inputGainDb = -(i % 71);
+        record.params.outputGainDb = -70 + i % 71;
+        record.params.diffusionTrim = i % 51 - 25;
+        record.params.roomType = i % 3;
+        record.params.loDampIndex = i % 8;
+        record.params.hiDampIndex = 7 - i % 8;
+        SendMessageA(dialog(), WM_COMMAND, WM_REVERB_PARAMS, reinterpret_cast<LPARAM>(&record));
+        ExpectShows(editor(), record.params, "**");
+    }
 }
 
 TEST_F(EditorTest, ARecordWithoutANameEndIsShownCutShort) {
@@ -191,7 +286,7 @@ TEST_F(EditorTest, ARecordWithoutANameEndIsShownCutShort) {
     ReverbParamsEx record = filterRecord();
     std::memset(record.params.name, 'A', sizeof record.params.name);
     SendMessageA(dialog(), WM_COMMAND, WM_REVERB_PARAMS, reinterpret_cast<LPARAM>(&record));
-    EXPECT_EQ("01: " + std::string(71, 'A'), std::string(editor()->Display(Page::PRESET_DISPLAY)->Text()));
+    EXPECT_EQ("**: " + std::string(71, 'A'), std::string(editor()->Display(Page::PRESET_DISPLAY)->Text()));
     // The editor page leaves every key to the dialog; its controls claim their own.
     EXPECT_EQ(0, SendMessageA(editorWindow(), WM_GETDLGCODE, 0, 0));
     EXPECT_EQ(DLGC_WANTARROWS, SendMessageA(controlWindow(Page::SHAPE_PAD), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
@@ -219,6 +314,15 @@ TEST_F(EditorTest, InputFormatDecidesWhetherMonoExpansionCanBeSwitched) {
         SendMessageA(dialog(), WM_COMMAND, MAKEWPARAM(WM_REVERB_FORMAT, 0), 0);
         EXPECT_TRUE(mono->IsEnabled());
     }
+}
+
+TEST_F(EditorTest, TheSwitchOpensAsTheFiltersMonoOutputIs) {
+    ReverbParamsEx record{FactoryPresets[0], 0};
+    SetFilterRecord(record);
+    Open();
+    EXPECT_EQ(1, editor()->Button(Page::STEREO_BUTTON)->State());
+    ButtonSent(Page::STEREO_BUTTON, 0);
+    EXPECT_EQ(1, filterStereoOutput());
 }
 
 TEST_F(EditorTest, MonoExpansionButtonSwitchesTheFiltersOutput) {
@@ -257,6 +361,25 @@ TEST_F(EditorTest, ActivatedBeforeItIsConnected) {
     SendMessageA(page->Editor()->Window(), WM_TIMER, ReverbEditorPage::METER_TIMER, 0);
     EXPECT_EQ(77, filterRecord().params.mixPercent);
     ASSERT_HR(S_OK, iface->Deactivate());
+}
+
+TEST_F(EditorTest, CompareRightAfterALateConnectionChangesNothing) {
+    ReverbParamsEx record{FactoryPresets[3], 1};
+    record.params.mixPercent = 30;
+    SetFilterRecord(record);
+    OpenUnconnected();
+    Connect();
+    ButtonSent(Page::COMPARE_BUTTON, 1);
+    EXPECT_EQ(std::vector<ParamId>{ALL_PARAMS}, control_->sent);
+    ReverbParamsEx after = filterRecord();
+    EXPECT_EQ(0, std::memcmp(&record, &after, sizeof record));
+    ExpectShows(editor(), record.params, "04");
+
+    // From there, compare swaps with the record the page connected to.
+    SliderMoved(Page::MIX_SLIDER, 60.0f);
+    ButtonSent(Page::COMPARE_BUTTON, 1);
+    after = filterRecord();
+    EXPECT_EQ(0, std::memcmp(&record, &after, sizeof record));
 }
 
 TEST_F(EditorTest, ReleasedWhileActiveTearsDownCleanly) {

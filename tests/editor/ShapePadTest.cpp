@@ -118,6 +118,28 @@ TEST_F(ShapePadTest, DragNotifiesEachCellChangeAndOnceMoreOnRelease) {
     EXPECT_NE(GetCapture(), pad->Window());
 }
 
+TEST_F(ShapePadTest, ADragEndsWhenAnotherWindowTakesTheMouse) {
+    Press(pad->Window(), 24, 29);
+    ASSERT_TRUE(pad->IsDragging());
+    Move(pad->Window(), 31, 29);
+    SetCapture(parent.Window());  // a menu or another program takes the mouse mid-drag
+    EXPECT_FALSE(pad->IsDragging());
+    // The button is up by now: the pointer merely passing over must not move the cell.
+    ReleaseCapture();
+    Move(pad->Window(), 50, 50, 0);
+    Move(pad->Window(), 5, 5, 0);
+    EXPECT_EQ(cells, (std::vector<Cell>{{5, 3}}));
+    EXPECT_EQ(Cell(pad->Column(), pad->Row()), Cell(5, 3));
+
+    // A drag that releases the capture itself still reports the release.
+    cells.clear();
+    Press(pad->Window(), 29, 29);  // the handle of (5, 3)
+    ASSERT_TRUE(pad->IsDragging());
+    Release(pad->Window(), 29, 29);
+    EXPECT_EQ(cells, (std::vector<Cell>{{5, 3}}));
+    EXPECT_FALSE(pad->IsDragging());
+}
+
 TEST_F(ShapePadTest, ArrowKeysMoveOneCellAndNotifyEvenAtAnEdge) {
     struct Case {
         Cell from;

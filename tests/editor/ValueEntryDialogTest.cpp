@@ -147,21 +147,21 @@ TEST_F(ValueEntryTest, OpensTopmostWithoutCaptionOneLineAboveThePointer) {
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
         const int line = tm.tmHeight + tm.tmExternalLeading + 2;
-        const int width = 4 * (tm.tmAveCharWidth + 1);  // "50 %"
 
-        RECT r;
+        RECT r, client, edit;
         GetWindowRect(dialog, &r);
+        GetClientRect(dialog, &client);
         EXPECT_EQ(r.left, 200);
         EXPECT_EQ(r.top, 150 - line);
-        EXPECT_EQ(r.right - r.left, width + 2 * GetSystemMetrics(SM_CXBORDER));
-        EXPECT_EQ(r.bottom - r.top, line + 2 * GetSystemMetrics(SM_CYBORDER));
-        GetWindowRect(Edit(dialog), &r);
-        POINT corner{r.left, r.top};
+        GetWindowRect(Edit(dialog), &edit);
+        // The edit fills the box's client area exactly, a line high.
+        POINT corner{edit.left, edit.top};
         ScreenToClient(dialog, &corner);
         EXPECT_EQ(corner.x, 0);
         EXPECT_EQ(corner.y, 0);
-        EXPECT_EQ(r.right - r.left, width);
-        EXPECT_EQ(r.bottom - r.top, line);
+        EXPECT_EQ(edit.right - edit.left, client.right);
+        EXPECT_EQ(edit.bottom - edit.top, client.bottom);
+        EXPECT_EQ(edit.bottom - edit.top, line);
 
         EXPECT_TRUE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST);
         EXPECT_NE(GetWindowLongA(dialog, GWL_STYLE) & WS_CAPTION, static_cast<LONG>(WS_CAPTION));
@@ -172,6 +172,42 @@ TEST_F(ValueEntryTest, OpensTopmostWithoutCaptionOneLineAboveThePointer) {
                   GetStockObject(DEFAULT_GUI_FONT));
         PostKey(dialog, VK_ESCAPE);
     });
+}
+
+// The edit is as wide as its text in its own font, plus its margins: the
+// text shows whole, from its first character, and nothing scrolls.
+TEST_F(ValueEntryTest, TheWholeTextShowsInTheFontTheEditUses) {
+    ValueEntryData cases[] = {Data(50.0f, "%"),       Data(58.0f, "ms"), Data(-70.0f, "dB"),
+                              Data(19.9f, "secs"),    Data(0.1f, "secs"), Data(100.0f, "%"),
+                              Data(-FLT_MAX, "dB")};
+    for (ValueEntryData& data : cases) {
+        Box box(focus);
+        RunScripted(box, &data, [&](HWND dialog) {
+            HWND edit = Edit(dialog);
+            const std::string text = EditText(dialog);
+            SCOPED_TRACE(text);
+            HDC dc = GetDC(edit);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            SelectObject(dc, old);
+            ReleaseDC(edit, dc);
+            const LRESULT margins = SendMessageA(edit, EM_GETMARGINS, 0, 0);
+            RECT client;
+            GetClientRect(edit, &client);
+            EXPECT_GE(client.right, size.cx + LOWORD(margins) + HIWORD(margins));
+            const int first = static_cast<short>(LOWORD(SendMessageA(edit, EM_POSFROMCHAR, 0, 0)));
+            const int last = static_cast<short>(LOWORD(SendMessageA(edit, EM_POSFROMCHAR, text.size() - 1, 0)));
+            EXPECT_GE(first, LOWORD(margins)) << "the start is scrolled out of sight";
+            EXPECT_LE(last, client.right - HIWORD(margins)) << "the end is cut";
+            RECT e, box;
+            GetWindowRect(edit, &e);
+            GetClientRect(dialog, &box);
+            MapWindowPoints(dialog, HWND_DESKTOP, reinterpret_cast<POINT*>(&box), 2);
+            EXPECT_TRUE(e.left >= box.left && e.top >= box.top && e.right <= box.right && e.bottom <= box.bottom);
+            PostKey(dialog, VK_ESCAPE);
+        });
+    }
 }
 
 TEST_F(ValueEntryTest, ActivatingAnotherWindowCancelsButNotAfterEnter) {
