@@ -1,11 +1,17 @@
-# lx_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI])
+# lx_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [PORTABLE])
 # One CTest test per program. In the cross build the program runs under Wine
 # (the toolchain's emulator) in the build tree's own prefix; GUI programs need
-# an X display, which scripts/test provides with xvfb-run.
+# an X display, which scripts/test provides with xvfb-run. PORTABLE: see
+# lx_use_test_pch.
 function(lx_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;PORTABLE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(T_PORTABLE)
+    lx_use_test_pch(${name} PORTABLE)
+  else()
+    lx_use_test_pch(${name})
+  endif()
   if(NOT T_SOURCES MATCHES "main\\.cpp")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
