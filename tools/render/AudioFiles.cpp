@@ -208,8 +208,12 @@ bool SndfileSource::open(const std::string& path, std::string& error) {
         return false;
     }
     format_.rate = info.samplerate;
-    // libsndfile's mark for a length it cannot know (a pipe).
-    format_.frames = info.frames == SF_COUNT_MAX ? -1 : info.frames;
+    // A length the stream could not know: libsndfile's own mark, or on a
+    // pipe what it makes of a header's all-ones size (the usual mark of a
+    // stream written without knowing its length).
+    const bool unknown = info.frames == SF_COUNT_MAX ||
+                         (!info.seekable && info.frames >= (0xFFFFFFFFll - 65536) / format_.layout.blockAlign());
+    format_.frames = unknown ? -1 : info.frames;
     return true;
 }
 
