@@ -546,14 +546,16 @@ TEST_F(Render, AnInputOfUnknownLengthEndsAsAPlainWav) {
     EXPECT_EQ(piped.size(), direct.size() + 36);
 }
 
-// The impulse response: one full-scale frame, then the tail.
+// The impulse response: one full-scale frame and silence, then the tail.
 TEST_F(Render, ImpulseIsTheEnginesImpulseResponse) {
     const Outcome r = run("-q --impulse --rate 22050 --channels 1 --preset 7 --set mixPercent=100 --raw-out '" +
                           path("ir.f32") + "'");
     ASSERT_EQ(0, r.status) << r.err;
     ReverbParams p = FactoryPresets[6];
     p.mixPercent = 100;
-    const std::vector<float> want = expected(std::vector<float>{1.0f}, 22050, 1, 2, p, 1024);
+    std::vector<float> impulse(1 + ReverbLimits::tailFrames(p.decayTenths, 22050), 0.0f);
+    impulse[0] = 1.0f;
+    const std::vector<float> want = expected(impulse, 22050, 1, 2, p, 1024);
     const std::string got = readText(path("ir.f32"));
     ASSERT_EQ(want.size() * 4, got.size());
     EXPECT_EQ(0, std::memcmp(want.data(), got.data(), got.size()));

@@ -140,8 +140,8 @@ std::string reverbOptionsHelp() {
            "                           the bounds the editor keeps it to:\n" +
            fieldHelp() +
            "  --mono-out               mono input gives mono output (mono expansion off)\n"
-           "  --load-settings FILE     start from a saved setting (168 bytes, as\n"
-           "                           --save-settings or the editor's host stores it)\n"
+           "  --load-settings FILE     start from a saved setting (the 168 bytes the\n"
+           "                           filter persists, as --save-settings writes them)\n"
            "                           instead of a preset; --set and --mono-out apply\n"
            "                           on top\n"
            "  --save-settings FILE     store the setting used, in the same format, once\n"

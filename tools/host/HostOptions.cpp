@@ -113,7 +113,7 @@ Exit status: 0 done, 1 failed (one line on stderr says why), 2 bad usage.
 
 Examples:
   scripts/render song.wav wet.wav --preset church --set mixPercent=30
-  scripts/render --preset "Grand Hall" --set decayTenths=40 --save-settings hall.lxs
+  scripts/render --preset 5 --set decayTenths=40 --save-settings hall.lxs
   scripts/render song.wav wet.wav --load-settings hall.lxs
 )";
 }

@@ -318,8 +318,10 @@ std::unique_ptr<SignalSource> SignalSource::demo(int rate, const SampleLayout& l
     return std::unique_ptr<SignalSource>(new SignalSource(rate, layout, samples));
 }
 
-std::unique_ptr<SignalSource> SignalSource::impulse(int rate, const SampleLayout& layout) {
-    return std::unique_ptr<SignalSource>(new SignalSource(rate, layout, std::vector<float>(layout.channels, 1.0f)));
+std::unique_ptr<SignalSource> SignalSource::impulse(int rate, const SampleLayout& layout, int64_t silence) {
+    std::vector<float> samples(static_cast<size_t>(1 + silence) * layout.channels, 0.0f);
+    std::fill(samples.begin(), samples.begin() + layout.channels, 1.0f);
+    return std::unique_ptr<SignalSource>(new SignalSource(rate, layout, samples));
 }
 
 long SignalSource::read(uint8_t* buffer, long frames, std::string&) {

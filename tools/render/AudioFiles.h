@@ -87,11 +87,11 @@ private:
 };
 
 // Samples made in memory: the demo, or the impulse (one frame at full
-// scale in every channel).
+// scale in every channel, then silence frames of silence).
 class SignalSource : public AudioSource {
 public:
     static std::unique_ptr<SignalSource> demo(int rate, const SampleLayout& layout);
-    static std::unique_ptr<SignalSource> impulse(int rate, const SampleLayout& layout);
+    static std::unique_ptr<SignalSource> impulse(int rate, const SampleLayout& layout, int64_t silence);
     long read(uint8_t* buffer, long frames, std::string& error) override;
     bool finish(std::string&) override { return true; }
 

@@ -104,7 +104,8 @@ Input and output:
   --raw-in FILE            read headerless interleaved samples instead of INPUT
   --raw-out FILE           write headerless interleaved samples instead of -o
   --impulse                render the impulse response: one frame at full
-                           scale in every channel, then the tail
+                           scale in every channel and silence as long as
+                           the tail, then the tail: 3 times the decay time
   --rate HZ                sample rate of raw input, the impulse or the demo
                            (default 44100)
   --channels 1..8          their channels (default 2)

@@ -68,8 +68,10 @@ bool render(const RenderOptions& o, const ReverbParamsEx& setting, RenderResult&
         if (!s->open(o.rawIn, madeRate, made, error)) return false;
         source = std::move(s);
     } else if (o.impulse) {
+        // Silence as long as the tail before it: a response of three times
+        // the decay time, long enough to measure the slowest band's decay.
         r.inputName = "the impulse";
-        source = SignalSource::impulse(madeRate, made);
+        source = SignalSource::impulse(madeRate, made, ReverbLimits::tailFrames(setting.params.decayTenths, madeRate));
     } else {
         r.inputName = "the demo";
         source = SignalSource::demo(madeRate, made);
