@@ -22,33 +22,22 @@ const AMOVIESETUP_PIN kPins[] = {
 };
 const AMOVIESETUP_FILTER kSetup = {&CLSID_ReverbFilter, L"Lx Vantre Reverb", 0x200000, 2, kPins};
 
-// Persisted stream: total size, the interface's GUID as tag, the record.
-constexpr ULONG HEADER_BYTES = 20;
-constexpr ULONG STREAM_BYTES = HEADER_BYTES + sizeof(ReverbParamsEx);
-static_assert(STREAM_BYTES == SettingsStream::BYTES, "the persisted stream is 168 bytes");
+const char REGISTRY_KEY[] = "SOFTWARE\\Orvane GmbH\\LxReverb";
+const char BUFFER_SWITCH[] = "BufferSwitch";
+constexpr LONG SWITCHED_BUFFER_BYTES = 32768;
+constexpr LONG MIN_BUFFER_BYTES = 8192;
 
-void StreamHeader(BYTE header[HEADER_BYTES]) {
-    SettingsStream::encodeHeader(header);
-}
-
-// A read that comes back short is as bad as a failed one: nothing of a
-// truncated stream may be taken for a setting.
-HRESULT ReadExactly(IStream* stream, void* buffer, ULONG bytes) {
-    ULONG got = 0;
-    HRESULT hr = stream->Read(buffer, bytes, &got);
-    if (FAILED(hr)) return hr;
-    return got == bytes ? S_OK : E_FAIL;
-}
-
-HRESULT WriteExactly(IStream* stream, const void* buffer, ULONG bytes) {
-    ULONG written = 0;
-    HRESULT hr = stream->Write(buffer, bytes, &written);
-    if (FAILED(hr)) return hr;
-    return written == bytes ? S_OK : STG_E_MEDIUMFULL;
-}
-
-bool IsAcceptedSampleFormat(WORD tag, WORD bits) {
-    return (tag == WAVE_FORMAT_PCM && bits == 16) || (tag == WAVE_FORMAT_IEEE_FLOAT && bits == 32);
+uint32_t ReadBufferSwitch() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    if (RegQueryValueExA(key, BUFFER_SWITCH, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        size != sizeof(value))
+        value = 0;
+    RegCloseKey(key);
+    return value;
 }
 
 }  // namespace
@@ -63,16 +52,16 @@ CUnknown* ReverbFilter::CreateInstance(IUnknown* outer, HRESULT* result) {
     return filter;
 }
 
-ReverbFilter::ReverbFilter(IUnknown* outer) : CTransformFilter(nullptr, outer, CLSID_ReverbFilter) {}
+ReverbFilter::ReverbFilter(IUnknown* outer)
+    : CTransformFilter(nullptr, outer, CLSID_ReverbFilter), LxReverbAM(CLSID_ReverbFilter) {
+    bufferSwitch = ReadBufferSwitch();
+}
 
 ReverbFilter::~ReverbFilter() = default;
 
 HRESULT STDMETHODCALLTYPE ReverbFilter::NonDelegatingQueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IReverbControl)) return GetInterface(static_cast<IReverbControl*>(this), out);
-    if (IsEqualIID(iid, IID_ISpecifyPropertyPages))
-        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
-    if (IsEqualIID(iid, IID_IPersistStream)) return GetInterface(static_cast<IPersistStream*>(this), out);
+    if (QueryReverbInterface(iid, out) == S_OK) return S_OK;
     return CTransformFilter::NonDelegatingQueryInterface(iid, out);
 }
 
@@ -82,26 +71,10 @@ HRESULT ReverbFilter::Transform(IMediaSample*, IMediaSample*) { return E_INVALID
 
 // ---- negotiation ----
 
-HRESULT ReverbFilter::CheckInputType(const CMediaType* in) {
-    if (!IsEqualGUID(in->majortype, MEDIATYPE_Audio) || in->IsTemporalCompressed()) return E_INVALIDARG;
-    const WAVEFORMATEX* format = WaveFormatOf(*in);
-    if (!format || (format->nChannels != 1 && format->nChannels != 2)) return E_INVALIDARG;
-    // Outside these the engine's filters go wrong, or its delay memory
-    // would take what the machine has.
-    if (!ReverbLimits::rateSupported(format->nSamplesPerSec)) return E_INVALIDARG;
-    return IsAcceptedSampleFormat(EffectiveFormatTag(*in), format->wBitsPerSample) ? S_OK : E_INVALIDARG;
-}
+HRESULT ReverbFilter::CheckInputType(const CMediaType* in) { return CheckAudioInput(*in); }
 
 HRESULT ReverbFilter::CheckTransform(const CMediaType* in, const CMediaType* out) {
-    if (!IsEqualGUID(in->majortype, MEDIATYPE_Audio) || !IsEqualGUID(out->majortype, MEDIATYPE_Audio))
-        return E_INVALIDARG;
-    const WAVEFORMATEX* input = WaveFormatOf(*in);
-    const WAVEFORMATEX* output = WaveFormatOf(*out);
-    if (!input || !output || in->IsTemporalCompressed() || out->IsTemporalCompressed()) return E_INVALIDARG;
-    if (EffectiveFormatTag(*in) != EffectiveFormatTag(*out) || input->wBitsPerSample != output->wBitsPerSample ||
-        input->nSamplesPerSec != output->nSamplesPerSec)
-        return E_INVALIDARG;
-    return CheckChannels(input, output) == 0 ? S_OK : E_INVALIDARG;
+    return CheckAudioTransform(*in, *out, CurrentStereoOutput());
 }
 
 HRESULT ReverbFilter::GetMediaType(int position, CMediaType* type) {
@@ -114,30 +87,17 @@ HRESULT ReverbFilter::GetMediaType(int position, CMediaType* type) {
     if (type->FormatLength() < 16) return E_UNEXPECTED;
 
     auto* format = reinterpret_cast<WAVEFORMATEX*>(type->Format());
-    const bool extensible = IsExtensibleFormat(*type);
     // A block of 16 or 17 bytes has no room for cbSize.
-    if (type->FormatLength() >= sizeof(WAVEFORMATEX) && !extensible) format->cbSize = 0;
-    BuildOutputFormat(format);
-    if (extensible)
-        reinterpret_cast<WAVEFORMATEXTENSIBLE*>(format)->dwChannelMask =
-            format->nChannels == 1 ? MONO_CHANNEL_MASK : STEREO_CHANNEL_MASK;
+    if (type->FormatLength() >= sizeof(WAVEFORMATEX) && !IsExtensibleFormat(*type)) format->cbSize = 0;
+    BuildOutputFormat(format, type->FormatLength());
     return S_OK;
 }
 
 HRESULT ReverbFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
-    WAVEFORMATEX copy;
-    if (!NormalisedWaveFormat(*type, &copy)) return VFW_E_TYPE_NOT_ACCEPTED;
-    {
-        CAutoLock lock(&paramLock);
-        if (direction == PINDIR_INPUT) {
-            inputFormat = copy;
-            inFormat = &inputFormat;
-        } else {
-            outputFormat = copy;
-            outFormat = &outputFormat;
-        }
-    }
-    NotifyFormatChange(direction == PINDIR_INPUT ? 0 : 1);
+    const int pin = direction == PINDIR_INPUT ? 0 : 1;
+    HRESULT hr = SetStreamFormat(pin, WaveFormatOf(*type), type->FormatLength());
+    if (FAILED(hr)) return hr;
+    NotifyFormatChange(pin);
     return S_OK;
 }
 
@@ -153,31 +113,24 @@ HRESULT ReverbFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
             upstream->Release();
         }
     }
-    return LxReverbAM::DecideBufferSize(allocator, request);
+    if (bufferSwitch) request->cbBuffer = SWITCHED_BUFFER_BYTES;
+    // Whole output frames in every buffer (of any block: 3-byte samples and
+    // 6 channels do not divide the usual sizes).
+    const LONG block = outFormat ? outputFormat.nBlockAlign : 0;
+    if (block > 0 && request->cbBuffer > 0 && request->cbBuffer % block)
+        request->cbBuffer += block - request->cbBuffer % block;
+    ALLOCATOR_PROPERTIES actual = {};
+    HRESULT hr = allocator->SetProperties(request, &actual);
+    if (FAILED(hr)) return hr;
+    *request = actual;
+    return actual.cbBuffer < MIN_BUFFER_BYTES ? E_FAIL : hr;
 }
 
 // ---- streaming ----
 
-HRESULT ReverbFilter::StartStreaming() {
-    {
-        CAutoLock lock(&paramLock);
-        inFormat = &inputFormat;
-        outFormat = &outputFormat;
-    }
-    return LxReverbAM::StartStreaming(&inputFormat, &outputFormat);
-}
+HRESULT ReverbFilter::StartStreaming() { return LxReverbAM::StartStreaming(); }
 
 HRESULT ReverbFilter::StopStreaming() { return LxReverbAM::StopStreaming(); }
-
-HRESULT ReverbFilter::ProcessPiece(ProcessMode mode, const BYTE* in, LONG* inFrames, BYTE* out, LONG* outFrames) {
-    if (inputFormat.wFormatTag == WAVE_FORMAT_PCM)
-        return Process(mode, reinterpret_cast<const int16_t*>(in), inFrames, reinterpret_cast<int16_t*>(out),
-                       outFrames);
-    if (inputFormat.wFormatTag == WAVE_FORMAT_IEEE_FLOAT)
-        return Process(mode, reinterpret_cast<const float*>(in), inFrames, reinterpret_cast<float*>(out),
-                       outFrames);
-    return E_UNEXPECTED;
-}
 
 // A media type attached to a sample holds from that sample on. The input
 // pin has checked it; it is checked again here, as a sample may show it to
@@ -192,15 +145,15 @@ HRESULT ReverbFilter::TakeSampleType(IMediaSample* sample) {
     DeleteMediaType(attached);
     if (FAILED(hr)) return hr;
     WAVEFORMATEX format;
+    SampleLayout layout;
     if (CheckInputType(&type) != S_OK || CheckTransform(&type, &OutputPin()->CurrentMediaType()) != S_OK ||
-        !NormalisedWaveFormat(type, &format))
+        !NormalisedWaveFormat(type, &format) || !MediaTypeLayout(type, &layout))
         return VFW_E_INVALIDMEDIATYPE;
-    if (std::memcmp(&format, &inputFormat, sizeof(format)) == 0) return S_OK;
-    {
-        CAutoLock lock(&paramLock);
-        inputFormat = format;
-    }
-    hr = RestartEngine(&inputFormat, &outputFormat);
+    // The mask and the kind of block do not change what the engine runs.
+    if (std::memcmp(&format, &inputFormat, sizeof(format)) == 0 && layout.validBits == inputLayout.validBits)
+        return S_OK;
+    hr = SetStreamFormat(0, WaveFormatOf(type), type.FormatLength());
+    if (SUCCEEDED(hr)) hr = RestartEngine();
     NotifyFormatChange(0);
     return hr;
 }
@@ -261,7 +214,7 @@ HRESULT ReverbFilter::Receive(IMediaSample* sample) {
         hr = OutputSpace(out, outBlock, &target, &outFrames);
         if (FAILED(hr)) break;
         LONG inFrames = remaining / inBlock;
-        hr = ProcessPiece(mode, in, &inFrames, target, &outFrames);
+        hr = Process(mode, in, &inFrames, target, &outFrames);
         if (FAILED(hr)) break;
         out->SetActualDataLength(outFrames * outBlock);
         hr = output->Deliver(out);
@@ -304,7 +257,7 @@ HRESULT ReverbFilter::EndOfStream() {
             out->Release();
             return hr;
         }
-        hr = ProcessPiece(PROCESS_DRAIN, nullptr, nullptr, target, &outFrames);
+        hr = Process(PROCESS_DRAIN, nullptr, nullptr, target, &outFrames);
         if (hr == S_OK) {
             out->SetActualDataLength(outFrames * outBlock);
             hr = output->Deliver(out);
@@ -330,57 +283,6 @@ HRESULT ReverbFilter::EndOfStream() {
     return FAILED(deliveryError) ? deliveryError : hr;
 }
 
-// ---- property pages and persistence ----
+// ---- persistence ----
 
-HRESULT STDMETHODCALLTYPE ReverbFilter::GetPages(CAUUID* pages) {
-    if (!pages) return E_POINTER;
-    pages->cElems = 0;
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pages->pElems) return E_OUTOFMEMORY;
-    pages->cElems = 1;
-    pages->pElems[0] = CLSID_ReverbPropertyPage;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE ReverbFilter::GetClassID(CLSID* clsid) {
-    if (!clsid) return E_POINTER;
-    *clsid = CLSID_ReverbFilter;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE ReverbFilter::IsDirty() { return IsDirtyFlagSet() ? S_OK : S_FALSE; }
-
-HRESULT STDMETHODCALLTYPE ReverbFilter::Load(IStream* stream) {
-    if (!stream) return E_POINTER;
-    BYTE header[SettingsStream::HEADER_BYTES] = {};
-    HRESULT hr = ReadExactly(stream, header, sizeof(header));
-    if (FAILED(hr)) return hr;
-    if (!SettingsStream::headerMatches(header)) return E_FAIL;
-
-    BYTE bytes[SettingsStream::RECORD_BYTES] = {};
-    hr = ReadExactly(stream, bytes, sizeof(bytes));
-    if (FAILED(hr)) return hr;
-    const ReverbParamsEx record = SettingsStream::decodeRecord(bytes);
-    SetParameter(ALL_PARAMS, &record);
-    NotifyParamsLoaded();
-    return hr;
-}
-
-HRESULT STDMETHODCALLTYPE ReverbFilter::Save(IStream* stream, WINBOOL clearDirty) {
-    if (!stream) return E_POINTER;
-    BYTE header[HEADER_BYTES];
-    StreamHeader(header);
-    HRESULT hr = WriteExactly(stream, header, HEADER_BYTES);
-    if (FAILED(hr)) return hr;
-    const ReverbParamsEx record = CurrentParams();
-    hr = WriteExactly(stream, &record, sizeof(record));
-    if (FAILED(hr)) return hr;
-    SetDirtyFlag(!clearDirty);
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE ReverbFilter::GetSizeMax(ULARGE_INTEGER* size) {
-    if (!size) return E_POINTER;
-    size->QuadPart = STREAM_BYTES;
-    return S_OK;
-}
+HRESULT STDMETHODCALLTYPE ReverbFilter::GetClassID(CLSID* clsid) { return LxReverbAM::GetClassID(clsid); }

@@ -1,10 +1,11 @@
 #pragma once
-// The reverb filter: one audio input, one audio output, one engine between
-// them. Replaces the transform base's one-in/one-out sample path with its
-// own: an input sample is spread over as many output buffers as it needs,
-// and after end of stream the tail is played out before the end of stream
-// goes downstream. Carries the editor's interface, the property page list
-// and the persisted setting.
+// The reverb filter: the processing core as a DirectShow transform filter,
+// one audio input, one audio output. Replaces the transform base's
+// one-in/one-out sample path with its own: an input sample is spread over as
+// many output buffers as it needs, and after end of stream the tail is
+// played out before the end of stream goes downstream. The editor's
+// interface, the property page list and the persisted setting are the
+// core's.
 
 #include <windows.h>
 #include <mmreg.h>
@@ -14,10 +15,7 @@
 #include "LxReverbAM.h"
 #include "TransformFilter.h"
 
-class ReverbFilter : public CTransformFilter,
-                     public LxReverbAM,
-                     public ISpecifyPropertyPages,
-                     public IPersistStream {
+class ReverbFilter : public CTransformFilter, public LxReverbAM {
 public:
     // The class factory's create function: the non-delegating side of a new
     // filter (no reference taken yet), or null with E_OUTOFMEMORY in *result.
@@ -40,16 +38,8 @@ public:
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
 
-    // ISpecifyPropertyPages
-    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
-
-    // IPersist (of the filter and of the stream persistence)
+    // IPersist, of the filter and of the stream persistence alike.
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
-    // IPersistStream: 168 bytes, size, interface tag, record.
-    HRESULT STDMETHODCALLTYPE IsDirty() override;
-    HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
-    HRESULT STDMETHODCALLTYPE Save(IStream* stream, WINBOOL clearDirty) override;
-    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
 
 private:
     explicit ReverbFilter(IUnknown* outer);
@@ -57,9 +47,7 @@ private:
 
     // Takes a media type attached to the sample as the input's from now on.
     HRESULT TakeSampleType(IMediaSample* sample);
-    // Each call processes one piece in the input's sample format.
-    HRESULT ProcessPiece(ProcessMode mode, const BYTE* in, LONG* inFrames, BYTE* out, LONG* outFrames);
 
-    WAVEFORMATEX inputFormat = {};
-    WAVEFORMATEX outputFormat = {};
+    // "BufferSwitch" from the registry: output buffers of 32768 bytes.
+    uint32_t bufferSwitch = 0;
 };

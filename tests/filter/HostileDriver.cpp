@@ -312,18 +312,26 @@ bool InputAcceptable(const AM_MEDIA_TYPE& t) {
     if (t.cbFormat < 16 || !t.pbFormat) return false;
     WAVEFORMATEX f;
     std::memcpy(&f, t.pbFormat, 16);
-    if (f.nChannels != 1 && f.nChannels != 2) return false;
+    if (f.nChannels < 1 || f.nChannels > 8) return false;
     if (f.nSamplesPerSec < static_cast<DWORD>(ReverbLimits::MIN_SAMPLE_RATE) ||
         f.nSamplesPerSec > static_cast<DWORD>(ReverbLimits::MAX_SAMPLE_RATE))
         return false;
     WORD tag = f.wFormatTag;
+    WORD valid = f.wBitsPerSample;
     if (tag == WAVE_FORMAT_EXTENSIBLE) {
         if (t.cbFormat < sizeof(WAVEFORMATEXTENSIBLE)) return false;
-        GUID sub;
-        std::memcpy(&sub, t.pbFormat + offsetof(WAVEFORMATEXTENSIBLE, SubFormat), sizeof(sub));
-        tag = IsEqualGUID(sub, MEDIASUBTYPE_PCM) ? 1 : IsEqualGUID(sub, MEDIASUBTYPE_IEEE_FLOAT) ? 3 : 0;
+        WAVEFORMATEXTENSIBLE x;
+        std::memcpy(&x, t.pbFormat, sizeof(x));
+        tag = IsEqualGUID(x.SubFormat, MEDIASUBTYPE_PCM) ? 1 : IsEqualGUID(x.SubFormat, MEDIASUBTYPE_IEEE_FLOAT) ? 3 : 0;
+        if (x.Samples.wValidBitsPerSample) valid = x.Samples.wValidBitsPerSample;
+        if (valid > f.wBitsPerSample) return false;
+        int speakers = 0;
+        for (DWORD m = x.dwChannelMask; m; m >>= 1) speakers += m & 1;
+        if (x.dwChannelMask && (x.dwChannelMask > 0x3FFFF || speakers != f.nChannels)) return false;
     }
-    return (tag == 1 && f.wBitsPerSample == 16) || (tag == 3 && f.wBitsPerSample == 32);
+    if (tag == 3) return f.wBitsPerSample == 32 && valid == 32;
+    return tag == 1 && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16 || f.wBitsPerSample == 24 ||
+                        f.wBitsPerSample == 32);
 }
 
 // For failure messages.
@@ -341,10 +349,12 @@ std::string Describe(const AM_MEDIA_TYPE& t) {
 // field at its edges now and then.
 CMediaType HostileType(Rng& rng, bool* nullBlock) {
     const WORD tags[] = {WAVE_FORMAT_PCM, WAVE_FORMAT_IEEE_FLOAT, WAVE_FORMAT_EXTENSIBLE, 0, 2, 0xffff};
-    const WORD channels[] = {1, 2, 1, 2, 0, 3, 6, 0xffff};
+    const WORD channels[] = {1, 2, 1, 2, 0, 3, 6, 8, 9, 0xffff};
     const DWORD rates[] = {0,     1,     8,     3999,   4000,   4001,   8000,       44100,      48000,
                            96000, 192000, 384000, 767999, 768000, 768001, 0x7fffffff, 0x80000000, 0xffffffff};
-    const WORD bits[] = {16, 32, 16, 32, 0, 8, 24, 64, 0xffff};
+    const WORD bits[] = {16, 32, 16, 32, 0, 8, 12, 24, 64, 0xffff};
+    const WORD validBits[] = {0, 1, 8, 16, 17, 20, 24, 25, 32, 33, 0xffff};
+    const DWORD masks[] = {0, 0x3, 0x4, 0x7, 0x33, 0x3F, 0x63F, 0x3FFFF, 0x40000, 0xffffffff};
     const WORD cbSizes[] = {0, 22, 0xffff};
     const GUID* subFormats[] = {&MEDIASUBTYPE_PCM, &MEDIASUBTYPE_IEEE_FLOAT, &kRandomGuid};
     const ULONG lengths[] = {0, 1, 2, 14, 15, 16, 17, 18, 19, 22, 39, 40, 41, 44, 64, 255};
@@ -365,14 +375,21 @@ CMediaType HostileType(Rng& rng, bool* nullBlock) {
         t.SetSubtype(isFloat ? &MEDIASUBTYPE_IEEE_FLOAT : &MEDIASUBTYPE_PCM);
         t.SetFormatType(&FORMAT_WaveFormatEx);
         f.Format.wFormatTag = extensible ? WAVE_FORMAT_EXTENSIBLE : isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
-        f.Format.nChannels = static_cast<WORD>(1 + rng.below(2));
+        const WORD soundChannels = static_cast<WORD>(rng.chance(60) ? 1 + rng.below(2) : 3 + rng.below(6));
+        const WORD soundBits[] = {8, 16, 24, 32};
+        f.Format.nChannels = soundChannels;
         f.Format.nSamplesPerSec = ReverbLimits::MIN_SAMPLE_RATE +
                                   rng.below(ReverbLimits::MAX_SAMPLE_RATE - ReverbLimits::MIN_SAMPLE_RATE + 1);
-        f.Format.wBitsPerSample = isFloat ? 32 : 16;
+        f.Format.wBitsPerSample = isFloat ? 32 : rng.pick(soundBits);
         f.Format.cbSize = extensible ? 22 : 0;
+        f.Samples.wValidBitsPerSample = rng.chance(80) ? f.Format.wBitsPerSample : 0;
+        // A mask of as many speakers as channels, or none.
+        f.dwChannelMask = 0;
+        if (rng.chance(80))
+            for (WORD c = 0; c < soundChannels; ++c) f.dwChannelMask |= 1u << c;
         f.SubFormat = isFloat ? MEDIASUBTYPE_IEEE_FLOAT : MEDIASUBTYPE_PCM;
         length = extensible ? sizeof(WAVEFORMATEXTENSIBLE) : sizeof(WAVEFORMATEX);
-        switch (rng.below(10)) {
+        switch (rng.below(12)) {
             case 0: f.Format.wFormatTag = rng.pick(tags); break;
             case 1: f.Format.nChannels = rng.pick(channels); break;
             case 2: f.Format.nSamplesPerSec = rng.pick(rates); break;
@@ -382,6 +399,8 @@ CMediaType HostileType(Rng& rng, bool* nullBlock) {
             case 6: length = rng.pick(lengths); break;
             case 7: t.SetType(rng.pick(majors)); break;
             case 8: t.bTemporalCompression = TRUE; break;
+            case 9: f.Samples.wValidBitsPerSample = rng.pick(validBits); break;
+            case 10: f.dwChannelMask = rng.pick(masks); break;
             default: break;
         }
     } else {
@@ -396,6 +415,8 @@ CMediaType HostileType(Rng& rng, bool* nullBlock) {
         if (rng.chance(90)) f.Format.wBitsPerSample = rng.pick(bits);
         if (rng.chance(80)) f.Format.cbSize = rng.pick(cbSizes);
         if (rng.chance(90)) f.SubFormat = *rng.pick(subFormats);
+        if (rng.chance(50)) f.Samples.wValidBitsPerSample = rng.pick(validBits);
+        if (rng.chance(50)) f.dwChannelMask = rng.pick(masks);
     }
     // Block align and byte rate are the filter's to recompute: right or not.
     if (rng.chance(50)) f.Format.nBlockAlign = static_cast<WORD>(f.Format.nChannels * f.Format.wBitsPerSample / 8);
@@ -467,7 +488,7 @@ TEST_F(HostileDriver, MediaTypes) {
         if (out == S_OK) {
             const CMediaType& outType = sink->InputPin()->CurrentMediaType();
             const auto* outFormat = reinterpret_cast<const WAVEFORMATEX*>(outType.Format());
-            const WORD channels = expected.nChannels == 1 && !stereo ? 1 : 2;
+            const WORD channels = expected.nChannels == 1 ? (stereo ? 2 : 1) : expected.nChannels;
             right = right && outType.FormatLength() == offered.cbFormat && outFormat->nChannels == channels &&
                     outFormat->nSamplesPerSec == expected.nSamplesPerSec &&
                     outFormat->nBlockAlign == channels * expected.wBitsPerSample / 8;

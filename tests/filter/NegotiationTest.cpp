@@ -41,6 +41,10 @@ CMediaType Pcm(WORD channels, DWORD rate, WORD bits = 16) { return MakeAudioType
 CMediaType Float(WORD channels, DWORD rate, WORD bits = 32) {
     return MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, channels, rate, bits);
 }
+CMediaType ValidBits(CMediaType type, WORD valid) {
+    reinterpret_cast<WAVEFORMATEXTENSIBLE*>(type.Format())->Samples.wValidBitsPerSample = valid;
+    return type;
+}
 // The same format in a block cut to length bytes (16 or 17: no room for cbSize).
 CMediaType Cut(CMediaType type, ULONG length) {
     type.ReallocFormatBuffer(length);
@@ -81,16 +85,25 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
          true, 2},
         {"extensible float mono, kept mono", Extensible(MEDIASUBTYPE_IEEE_FLOAT, 1, 48000, 32, MONO_CHANNEL_MASK), 0,
          true, 1},
-        {"pcm 24-bit", Pcm(2, 44100, 24), 1, false, 0},
-        {"pcm 8-bit", Pcm(1, 44100, 8), 1, false, 0},
+        {"pcm 24-bit", Pcm(2, 44100, 24), 1, true, 2},
+        {"pcm 8-bit, expanded", Pcm(1, 44100, 8), 1, true, 2},
+        {"pcm 32-bit", Pcm(2, 44100, 32), 1, true, 2},
+        {"pcm16 6 channels, setting off", Pcm(6, 44100), 0, true, 6},
+        {"pcm 24-bit 8 channels", Pcm(8, 48000, 24), 1, true, 8},
+        {"extensible pcm 24-bit", Extensible(MEDIASUBTYPE_PCM, 2, 44100, 24, STEREO_CHANNEL_MASK), 1, true, 2},
+        {"extensible 20 of 24 bits, mono kept", ValidBits(Extensible(MEDIASUBTYPE_PCM, 1, 44100, 24, MONO_CHANNEL_MASK), 20),
+         0, true, 1},
+        {"extensible float 5.1", Extensible(MEDIASUBTYPE_IEEE_FLOAT, 6, 44100, 32, 0x3f), 1, true, 6},
+        {"extensible pcm 7.1 without a mask", Extensible(MEDIASUBTYPE_PCM, 8, 44100, 16, 0), 1, true, 8},
         {"float 64-bit", Float(2, 44100, 64), 1, false, 0},
-        {"pcm16 6 channels", Pcm(6, 44100), 1, false, 0},
         {"tag 3 with 16 bits", Float(2, 44100, 16), 1, false, 0},
-        {"tag 1 with 32 bits", Pcm(2, 44100, 32), 1, false, 0},
-        {"extensible pcm 24-bit", Extensible(MEDIASUBTYPE_PCM, 2, 44100, 24, STEREO_CHANNEL_MASK), 1, false, 0},
+        {"pcm 12-bit", Pcm(2, 44100, 12), 1, false, 0},
+        {"pcm16 9 channels", Pcm(9, 44100), 1, false, 0},
         {"extensible float 64-bit", Extensible(MEDIASUBTYPE_IEEE_FLOAT, 2, 44100, 64, STEREO_CHANNEL_MASK), 1,
          false, 0},
-        {"extensible float 6 channels", Extensible(MEDIASUBTYPE_IEEE_FLOAT, 6, 44100, 32, 0x3f), 1, false, 0},
+        {"extensible 5.1 mask on 4 channels", Extensible(MEDIASUBTYPE_PCM, 4, 44100, 16, 0x3f), 1, false, 0},
+        {"extensible 17 valid bits of 16", ValidBits(Extensible(MEDIASUBTYPE_PCM, 2, 44100, 16, STEREO_CHANNEL_MASK), 17),
+         1, false, 0},
         {"extensible, other subformat", Extensible(MEDIASUBTYPE_DRM_Audio, 2, 44100, 16, STEREO_CHANNEL_MASK), 1,
          false, 0},
         {"extensible, block cut short", truncatedExtensible, 1, false, 0},
@@ -140,7 +153,11 @@ TEST_F(NegotiationTest, InputFormatsAndTheOutputTheyGet) {
         if (inFormat->wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
             auto* ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(outFormat);
             EXPECT_EQ(22, outFormat->cbSize);
-            EXPECT_EQ(c.outChannels == 1 ? MONO_CHANNEL_MASK : STEREO_CHANNEL_MASK, ext->dwChannelMask);
+            const auto* inExt = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(inFormat);
+            EXPECT_EQ(c.outChannels > 2 ? inExt->dwChannelMask
+                                        : c.outChannels == 1 ? MONO_CHANNEL_MASK : STEREO_CHANNEL_MASK,
+                      ext->dwChannelMask);
+            EXPECT_EQ(inExt->Samples.wValidBitsPerSample, ext->Samples.wValidBitsPerSample);
             EXPECT_TRUE(IsEqualGUID(reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(inFormat)->SubFormat,
                                     ext->SubFormat));
         } else if (out.FormatLength() >= sizeof(WAVEFORMATEX)) {

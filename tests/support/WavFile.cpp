@@ -11,11 +11,6 @@ void Put32(std::vector<BYTE>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
 
-void Put16(std::vector<BYTE>& out, uint16_t v) {
-    out.push_back(static_cast<BYTE>(v));
-    out.push_back(static_cast<BYTE>(v >> 8));
-}
-
 void PutTag(std::vector<BYTE>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 uint32_t U32(const std::vector<BYTE>& b, size_t at) {
@@ -42,26 +37,31 @@ std::wstring TempFilePath(const wchar_t* name) {
 bool WriteWavFile(const std::wstring& path, WORD formatTag, WORD channels, DWORD rate, const void* data,
                   size_t bytes) {
     const bool isFloat = formatTag == WAVE_FORMAT_IEEE_FLOAT;
-    const WORD bits = isFloat ? 32 : 16;
-    const WORD blockAlign = static_cast<WORD>(channels * bits / 8);
+    WAVEFORMATEX format = {};
+    format.wFormatTag = formatTag;
+    format.nChannels = channels;
+    format.nSamplesPerSec = rate;
+    format.wBitsPerSample = isFloat ? 32 : 16;
+    format.nBlockAlign = static_cast<WORD>(channels * format.wBitsPerSample / 8);
+    format.nAvgBytesPerSec = rate * format.nBlockAlign;
+    return WriteWavWithFormat(path, &format, isFloat ? 18 : 16, data, bytes);
+}
 
+bool WriteWavWithFormat(const std::wstring& path, const WAVEFORMATEX* format, size_t formatBytes, const void* data,
+                        size_t bytes) {
+    const WORD blockAlign = format->nBlockAlign;
     std::vector<BYTE> file;
     PutTag(file, "RIFF");
     Put32(file, 0);  // patched below
     PutTag(file, "WAVE");
     PutTag(file, "fmt ");
-    Put32(file, isFloat ? 18 : 16);
-    Put16(file, formatTag);
-    Put16(file, channels);
-    Put32(file, rate);
-    Put32(file, rate * blockAlign);
-    Put16(file, blockAlign);
-    Put16(file, bits);
-    if (isFloat) {
-        Put16(file, 0);
+    Put32(file, static_cast<uint32_t>(formatBytes));
+    const BYTE* block = reinterpret_cast<const BYTE*>(format);
+    file.insert(file.end(), block, block + formatBytes);
+    if (format->wFormatTag != WAVE_FORMAT_PCM) {
         PutTag(file, "fact");
         Put32(file, 4);
-        Put32(file, static_cast<uint32_t>(bytes / blockAlign));
+        Put32(file, static_cast<uint32_t>(blockAlign ? bytes / blockAlign : 0));
     }
     PutTag(file, "data");
     Put32(file, static_cast<uint32_t>(bytes));

@@ -2,6 +2,7 @@
 // Writes small WAV files for graph tests and reads back what was written.
 
 #include <windows.h>
+#include <mmreg.h>
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,10 @@ std::wstring TempFilePath(const wchar_t* name);
 // data holds interleaved frames. False when the file cannot be written.
 bool WriteWavFile(const std::wstring& path, WORD formatTag, WORD channels, DWORD rate, const void* data,
                   size_t bytes);
+// Any format block as the file's format chunk (a fact chunk for every tag
+// but PCM).
+bool WriteWavWithFormat(const std::wstring& path, const WAVEFORMATEX* format, size_t formatBytes, const void* data,
+                        size_t bytes);
 bool WriteWavPcm16(const std::wstring& path, WORD channels, DWORD rate, const std::vector<int16_t>& samples);
 bool WriteWavFloat(const std::wstring& path, WORD channels, DWORD rate, const std::vector<float>& samples);
 
