@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "ReverbLimits.h"
+#include "SampleLayout.h"
+#include "WaveFormat.h"
 
 namespace {
 
@@ -255,6 +257,19 @@ TEST_F(RenderScript, RefusesWhatTheGraphCannotRenderWhole) {
     w.align = 3;
     make("align3.wav", w);
     writeFile(work("garbage.wav"), std::string("RIFF\x10\0\0\0WAVEfmt \x02\0\0\0\x01\0data", 26));
+    // Layouts lxrender reads and Wine's parser does not pass on whole.
+    auto layoutFile = [](const std::string& name, int channels, int valid, uint32_t mask, bool extensible) {
+        SampleLayout l;
+        l.containerBits = 24;
+        l.validBits = valid;
+        l.channels = channels;
+        l.channelMask = mask;
+        l.extensible = extensible;
+        const std::vector<uint8_t> h = wavHeader(l, 8000, 800 * static_cast<uint64_t>(l.blockAlign()));
+        writeFile(work(name), std::string(h.begin(), h.end()) + std::string(800 * l.blockAlign(), '\x10'));
+    };
+    layoutFile("plain3.wav", 3, 24, 0, false);
+    layoutFile("valid20.wav", 2, 20, 3, true);
     w = Wav();
     w.frames = 0;
     w.dataSize = 0x80000000u + 2;
@@ -270,6 +285,8 @@ TEST_F(RenderScript, RefusesWhatTheGraphCannotRenderWhole) {
         {"size0.wav", "holds no audio"},      {"short.wav", "truncated"},
         {"slow.wav", "outside the"},          {"garbage.wav", "not a WAV file"},
         {"huge.wav", "stops after 2 GiB"},    {"align3.wav", "block align of 3 bytes"},
+        {"plain3.wav", "3 channels without a channel mask (lxrender reads it)"},
+        {"valid20.wav", "20 valid bits in 24 on as 24"},
     };
     for (const Case& c : cases) {
         writeFile(work("out.wav"), "KEEP");

@@ -85,6 +85,14 @@ std::string graphParserProblem(const WavLayout& l) {
     if (!l.lengthUnknown() && (l.declaredBytes & 1))
         return "its audio data has an odd size (" + std::to_string(l.declaredBytes) +
                " bytes), on which the WAVE parser gives up (lxrender reads it)";
+    const WaveFormatBlock& f = l.format;
+    if (!f.extensible && (f.channels == 3 || f.channels == 7))
+        return "the WAVE parser gives no media type for " + std::to_string(f.channels) +
+               " channels without a channel mask (lxrender reads it)";
+    if (f.extensible && f.validBits && f.validBits < f.bitsPerSample)
+        return "the WAVE parser passes its " + std::to_string(f.validBits) + " valid bits in " +
+               std::to_string(f.bitsPerSample) + " on as " + std::to_string(f.bitsPerSample) +
+               ", so the output could not keep them (lxrender does)";
     if (l.audioBytes() > GRAPH_PARSER_MAX_BYTES)
         return "it holds " + std::to_string(l.audioBytes()) +
                " bytes of audio and the WAVE parser stops after 2 GiB (lxrender renders it whole)";

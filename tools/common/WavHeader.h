@@ -44,7 +44,9 @@ std::string wavInputRefusal(const ReadAt& read, uint64_t fileSize, const std::st
                             SampleLayout& samples);
 
 // What the graph host adds: layouts the system's WAVE parser (Wine's, under
-// Wine) reads wrongly or not at all, though lxrender reads them, or empty.
+// Wine) reads wrongly or not at all, though lxrender reads them (a plain
+// file of 3 or 7 channels, fewer valid bits than the container, an odd
+// data size, ...), or empty.
 std::string graphParserProblem(const WavLayout& layout);
 
 // Bytes of audio the WAVE parser is known to deliver in full.
