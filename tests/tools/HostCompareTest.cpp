@@ -1,10 +1,11 @@
 // The same file through both renderers: the native lxrender (the engine
 // driven directly) and lxhost under Wine (the engine inside the DirectShow
 // filter, in the real graph, through scripts/render), with the 32-bit and
-// with the 64-bit DLL and host. They must agree:
-// 16-bit output bit for bit, float output within a rounding step (the
-// engine's anti-denormal offset alternates per call, and the two call it in
-// pieces of different sizes), same length, same format.
+// with the 64-bit DLL and host. They must agree: 8- and 16-bit output byte
+// for byte, header included; 24-bit, 32-bit and float output within the
+// bounds README states (the engine's anti-denormal offset alternates per
+// call, and the two call it in pieces of different sizes), same header;
+// refusals in the same words; settings files byte for byte.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
