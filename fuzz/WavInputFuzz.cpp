@@ -1,10 +1,10 @@
 // Any bytes as a renderer's input file: the header reader both renderers
-// judge a WAV file by, then lxrender's own input path (libsndfile, its log
-// scanned for a cut-short file, reads in both sample formats). Nothing may
-// crash or read outside memory; the reader's layout stays within the file,
-// a file it passes holds the audio it promises at a rate the engine takes,
-// and lxrender opens only mono or stereo at such a rate and never hands
-// back more frames than it was asked for or a file promises.
+// judge a WAV file by, then lxrender's own input path (its own reader of WAV audio, libsndfile for anything else, its log
+// scanned for a cut-short file). Nothing may crash or read outside memory;
+// the reader's layout stays within the file, a file it passes holds the
+// audio it promises at a rate the engine takes, and lxrender opens only
+// layouts the reverb takes at such a rate and never hands back more frames
+// than it was asked for or a file promises.
 
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ void checkHeaderReader(const uint8_t* data, size_t size) {
     check(layout.dataOffset <= size && layout.presentBytes == size - layout.dataOffset);
     graphParserProblem(layout);
     if (!wavAudioProblem(layout).empty()) return;
-    check(ReverbLimits::rateSupported(layout.sampleRate));
+    check(ReverbLimits::rateSupported(layout.format.sampleRate));
     check(layout.frames() > 0 && layout.audioBytes() <= layout.presentBytes);
 }
 
@@ -67,30 +68,29 @@ void checkRendererInput(const uint8_t* data, size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     check(f && std::fwrite(data, 1, size, f) == size && std::fclose(f) == 0);
 
-    SndfileSource source;
     std::string error;
-    if (!source.open(path, error)) {
+    const std::unique_ptr<AudioSource> source = openAudioFile(path, error);
+    if (!source) {
         check(!error.empty());
         return;
     }
-    const StreamFormat& format = source.format();
-    check(format.channels == 1 || format.channels == 2);
+    const StreamFormat& format = source->format();
+    check(SampleLayouts::supported(format.layout));
     check(ReverbLimits::rateSupported(format.rate));
 
-    // Calls of changing size in both formats, as far as a small file can
-    // reasonably decode (a compressed one may promise a lot).
+    // Calls of changing size, as far as a small file can reasonably decode
+    // (a compressed one may promise a lot).
     constexpr long MAX_CALL = 700;
-    std::vector<float> floats(MAX_CALL * 2);
-    std::vector<int16_t> shorts(MAX_CALL * 2);
+    std::vector<uint8_t> bytes(static_cast<size_t>(MAX_CALL) * format.layout.blockAlign());
     int64_t total = 0;
     for (long call = 1; total < (1 << 20); call = (call + 96) % MAX_CALL + 1) {
-        const long got = call & 1 ? source.read(floats.data(), call, error) : source.read(shorts.data(), call, error);
+        const long got = source->read(bytes.data(), call, error);
         if (got <= 0) break;
         check(got <= call);
         total += got;
         check(format.frames < 0 || total <= format.frames);
     }
-    source.finish(error);
+    source->finish(error);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(HostTest, RendersEachFormatWithTheWholeTail) {
         {"16-bit stereo", WAVE_FORMAT_PCM, 2, 44100, {}, 25, 2},
         {"16-bit mono, expanded", WAVE_FORMAT_PCM, 1, 22050, {L"--preset", L"drum room"}, 8, 2},
         {"float stereo", WAVE_FORMAT_IEEE_FLOAT, 2, 48000, {L"--set", L"decayTenths=12"}, 12, 2},
-        {"float mono, mono out", WAVE_FORMAT_IEEE_FLOAT, 1, 32000, {L"--preset", L"7", L"--mono-out"}, 8, 1},
+        {"float mono, mono out", WAVE_FORMAT_IEEE_FLOAT, 1, 32000, {L"--preset", L"8", L"--mono-out"}, 8, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +191,8 @@ TEST_F(HostTest, NeverWritesAFileItReads) {
     WriteText(Path(L"text.wav"), "this is not a WAV file\n");
     const std::vector<BYTE> song = ReadFileBytes(Path(L"song.wav"));
     ASSERT_EQ(0u, Run({L"--save-settings", Path(L"a.lxs")}).exitCode);
+    // A settings file under a WAV name, so that only its role refuses it as the output.
+    ASSERT_TRUE(CopyFileW(Path(L"a.lxs").c_str(), Path(L"set.wav").c_str(), FALSE));
     struct Case {
         const char* name;
         std::vector<std::wstring> args;
@@ -202,7 +204,8 @@ TEST_F(HostTest, NeverWritesAFileItReads) {
          "is the input"},
         {"settings over output", {Path(L"song.wav"), L"-o", Path(L"out.wav"), L"--save-settings", Path(L"out.wav")},
          "is the output"},
-        {"output over loaded settings", {Path(L"song.wav"), L"-o", Path(L"a.lxs"), L"--load-settings", Path(L"a.lxs")},
+        {"output over loaded settings",
+         {Path(L"song.wav"), L"-o", Path(L"set.wav"), L"--load-settings", Path(L"set.wav")},
          "is the settings file to load"},
         {"failed render", {Path(L"text.wav"), L"-o", Path(L"out.wav"), L"--save-settings", Path(L"b.lxs")},
          "not a WAV file"},
@@ -237,18 +240,25 @@ TEST_F(HostTest, FailuresSayWhyInOneLineAndLeaveTheOutputAlone) {
     WriteInput(Path(L"good.wav"), WAVE_FORMAT_PCM, 2, 44100, 4410);
     WriteText(Path(L"text.wav"), "this is not a WAV file\n");
     WriteText(Path(L"short.lxs"), std::string(164, '\0'));
-    // 24-bit PCM: a WAV the parser reads but the filter does not take.
+    // 24-bit PCM, which the filter takes, and 64-bit float, which neither
+    // renderer does.
     std::vector<BYTE> pcm24(4410 * 6, 0);
-    {
+    for (size_t i = 0; i < pcm24.size(); i += 997) pcm24[i] = 0x40;
+    for (const bool float64 : {false, true}) {
         std::vector<BYTE> file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
                                   1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x98, 0x09, 0x04, 0, 6, 0, 24, 0,
                                   'd', 'a', 't', 'a'};
+        if (float64) {
+            file[20] = 3;     // IEEE float
+            file[32] = 16;    // block align
+            file[34] = 64;    // bits
+        }
         const uint32_t size = static_cast<uint32_t>(pcm24.size());
         const uint32_t riff = static_cast<uint32_t>(file.size() + 4 + size - 8);
         file.insert(file.end(), reinterpret_cast<const BYTE*>(&size), reinterpret_cast<const BYTE*>(&size) + 4);
         file.insert(file.end(), pcm24.begin(), pcm24.end());
         std::memcpy(&file[4], &riff, 4);
-        std::ofstream(Path(L"pcm24.wav").c_str(), std::ios::binary)
+        std::ofstream(Path(float64 ? L"float64.wav" : L"pcm24.wav").c_str(), std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
 
@@ -260,7 +270,11 @@ TEST_F(HostTest, FailuresSayWhyInOneLineAndLeaveTheOutputAlone) {
     } cases[] = {
         {"missing input", {Path(L"none.wav"), L"-o", Path(L"out.wav")}, 1, "cannot open"},
         {"not a WAV file", {Path(L"text.wav"), L"-o", Path(L"out.wav")}, 1, "is not a WAV file"},
-        {"refused format", {Path(L"pcm24.wav"), L"-o", Path(L"out.wav")}, 1, "refuses the format"},
+        {"refused format", {Path(L"float64.wav"), L"-o", Path(L"out.wav")}, 1,
+         "64-bit float, stereo: only 32-bit float is supported"},
+        {"set out of bounds", {Path(L"good.wav"), L"-o", Path(L"out.wav"), L"--set", L"roomType=3"}, 2,
+         "roomType goes from 0 to 2"},
+        {"not a WAV name", {Path(L"good.wav"), L"-o", Path(L"out.flac")}, 2, "cannot write a .flac file"},
         {"bad settings file", {Path(L"good.wav"), L"-o", Path(L"out.wav"), L"--load-settings", Path(L"short.lxs")},
          1, "is not a reverb settings file"},
         {"unknown preset", {Path(L"good.wav"), L"-o", Path(L"out.wav"), L"--preset", L"Bathroom"}, 2,
@@ -281,8 +295,13 @@ TEST_F(HostTest, FailuresSayWhyInOneLineAndLeaveTheOutputAlone) {
         EXPECT_EQ("precious", std::string(kept.begin(), kept.end()));
         EXPECT_EQ(0, Leftovers());
     }
-    const Outcome refused = Run({Path(L"pcm24.wav"), L"-o", Path(L"out.wav")});
-    EXPECT_NE(std::string::npos, refused.err.find("24-bit PCM, stereo, 44100 Hz")) << refused.err;
+    // The 24-bit file renders in its own format.
+    const Outcome pcm = Run({Path(L"pcm24.wav"), L"-o", Path(L"out24.wav"), L"-q"});
+    EXPECT_EQ(0u, pcm.exitCode) << pcm.err;
+    const ParsedWav w = ReadWav(Path(L"out24.wav"));
+    EXPECT_EQ(WAVE_FORMAT_PCM, w.tag);
+    EXPECT_EQ(24, w.bits);
+    EXPECT_EQ(4410u + TailFrames(25, 44100), w.frames());
 }
 
 TEST_F(HostTest, AsksForRegistrationWhenTheFilterCannotBeCreated) {

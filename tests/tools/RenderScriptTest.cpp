@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "ReverbLimits.h"
+#include "SampleLayout.h"
+#include "WaveFormat.h"
 
 namespace {
 
@@ -144,7 +146,7 @@ TEST_F(RenderScript, NamesMeanWhatTheySay) {
     writeFile(work("x.wav"), "DECOY");
     writeFile(work("e.wav"), "DECOY");
     const std::string names[] = {
-        "x.wav.", "x.wav ", "x\nwav", "s/q\\..\\..\\e.wav", "a*b?c.wav", "q\"<>|.wav", "con.wav", "aux",
+        "x.wav.", "x\nwav", "s/q\\..\\..\\e.wav", "a*b?c.wav", "q\"<>|.wav", "con.wav", "aux",
         std::string(static_cast<size_t>(max) - 4, 'n') + ".wav",
     };
     for (const std::string& name : names) {
@@ -154,6 +156,13 @@ TEST_F(RenderScript, NamesMeanWhatTheySay) {
         EXPECT_EQ("DECOY", readFile(work("x.wav")));
         EXPECT_EQ("DECOY", readFile(work("e.wav")));
     }
+    // "x.wav " names another type of file than WAV: refused, and not taken
+    // for x.wav either.
+    Outcome blank = render({work("in.wav"), work("x.wav "), "-q"});
+    EXPECT_EQ(2, blank.status) << blank.err;
+    expectOneLine(blank, "cannot write a .wav  file");
+    EXPECT_FALSE(exists(work("x.wav ")));
+    EXPECT_EQ("DECOY", readFile(work("x.wav")));
     // Read as typed too: "x.wav." is not "x.wav", and odd names are read.
     Outcome r = render({work("x.wav."), work("out.wav")});
     EXPECT_EQ(0, r.status) << r.err;
@@ -248,6 +257,19 @@ TEST_F(RenderScript, RefusesWhatTheGraphCannotRenderWhole) {
     w.align = 3;
     make("align3.wav", w);
     writeFile(work("garbage.wav"), std::string("RIFF\x10\0\0\0WAVEfmt \x02\0\0\0\x01\0data", 26));
+    // Layouts lxrender reads and Wine's parser does not pass on whole.
+    auto layoutFile = [](const std::string& name, int channels, int valid, uint32_t mask, bool extensible) {
+        SampleLayout l;
+        l.containerBits = 24;
+        l.validBits = valid;
+        l.channels = channels;
+        l.channelMask = mask;
+        l.extensible = extensible;
+        const std::vector<uint8_t> h = wavHeader(l, 8000, 800 * static_cast<uint64_t>(l.blockAlign()));
+        writeFile(work(name), std::string(h.begin(), h.end()) + std::string(800 * l.blockAlign(), '\x10'));
+    };
+    layoutFile("plain3.wav", 3, 24, 0, false);
+    layoutFile("valid20.wav", 2, 20, 3, true);
     w = Wav();
     w.frames = 0;
     w.dataSize = 0x80000000u + 2;
@@ -262,7 +284,9 @@ TEST_F(RenderScript, RefusesWhatTheGraphCannotRenderWhole) {
         {"datafirst.wav", "after the audio"}, {"empty.wav", "holds no audio"},
         {"size0.wav", "holds no audio"},      {"short.wav", "truncated"},
         {"slow.wav", "outside the"},          {"garbage.wav", "not a WAV file"},
-        {"huge.wav", "stops after 2 GiB"},    {"align3.wav", "WAVE parser can read"},
+        {"huge.wav", "stops after 2 GiB"},    {"align3.wav", "block align of 3 bytes"},
+        {"plain3.wav", "3 channels without a channel mask (lxrender reads it)"},
+        {"valid20.wav", "20 valid bits in 24 on as 24"},
     };
     for (const Case& c : cases) {
         writeFile(work("out.wav"), "KEEP");
@@ -275,6 +299,23 @@ TEST_F(RenderScript, RefusesWhatTheGraphCannotRenderWhole) {
 }
 
 TEST_F(RenderScript, UsageErrorsExitTwo) {
+    struct Said {
+        std::vector<std::string> args;
+        const char* says;
+    } said[] = {
+        {{work("in.wav"), work("out.mp3")}, "cannot write a .mp3 file: the output is a WAV file"},
+        {{work("in.wav"), work("out.WAV.flac")}, "cannot write a .flac file"},
+        {{work("in.wav"), work("out.wav"), "--set", "mixPercent=300"}, "mixPercent goes from 0 to 100 %"},
+        {{work("in.wav"), work("out.wav"), "--set", "roomSize=9"}, "roomSize goes from 0 to 8"},
+        {{work("in.wav"), work("out.wav"), "--preset", "0"}, "numbered 01 to 10"},
+    };
+    for (const Said& c : said) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(2, r.status) << r.err;
+        expectOneLine(r, c.says);
+        EXPECT_EQ(std::string::npos, r.err.find('\r')) << "lines end in LF";
+        EXPECT_FALSE(exists(work("out.mp3")) || exists(work("out.WAV.flac")) || exists(work("out.wav")));
+    }
     const std::vector<std::string> cases[] = {
         {},
         {work("in.wav")},
@@ -294,6 +335,30 @@ TEST_F(RenderScript, UsageErrorsExitTwo) {
     }
 }
 
+// Its own syntax and options only, lines in LF, none wider than a terminal;
+// the summary of a render fits one line too.
+TEST_F(RenderScript, HelpAndSummaryAreItsOwn) {
+    const std::string out = std::string(WORKDIR) + ".help";
+    ASSERT_EQ(0, std::system((std::string(RENDER_SCRIPT) + " --help >" + quoted(out) + " 2>&1").c_str()));
+    const std::string help = readFile(out);
+    EXPECT_EQ(0u, help.find("Usage: scripts/render IN.wav OUT.wav [options]")) << help;
+    for (const char* own : {"--arch", "--preset", "--set FIELD=VALUE", "mixPercent", "0 HALL, 1 CHAMBER, 2",
+                            "--load-settings", "--save-settings", "-v, --verbose", "--list-presets"})
+        EXPECT_NE(std::string::npos, help.find(own)) << own;
+    for (const char* foreign : {"lxhost", "-o,", "--messages-to-stdout", "--show-as", "--usage-of", "--screenshot",
+                                "--raw-in", "\r"})
+        EXPECT_EQ(std::string::npos, help.find(foreign)) << foreign;
+    size_t at = 0;
+    for (size_t end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 79u) << help.substr(at, end - at);
+
+    const Outcome r = render({work("in.wav"), work(std::string(100, 'n') + ".wav"), "--preset", "cathedral"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_LE(r.err.size(), 80u) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find('\r'));
+}
+
 // A setting's name comes from a file: its control bytes are shown escaped.
 TEST_F(RenderScript, ShowsAnUntrustedPresetNameEscaped) {
     ASSERT_EQ(0, render({"--preset", "church", "--save-settings", work("s.lxs")}).status);
@@ -304,7 +369,7 @@ TEST_F(RenderScript, ShowsAnUntrustedPresetNameEscaped) {
     writeFile(work("s.lxs"), s);
     const Outcome r = render({work("in.wav"), work("out.wav"), "--load-settings", work("s.lxs")});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("preset \"Evil\\x1b[2J\\x0aName\"")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(", Evil\\x1")) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find('\x1b'));
 }
 

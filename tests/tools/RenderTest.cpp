@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,10 +20,14 @@
 #include <vector>
 
 #include "AudioFiles.h"
+#include "FormatDriver.h"
+#include "WaveFormat.h"
+#include "WavHeader.h"
 #include "FactoryPresets.h"
 #include "PrintableText.h"
 #include "ReverbEngine.h"
 #include "ReverbLimits.h"
+#include "SettingsStream.h"
 
 namespace {
 
@@ -99,6 +104,9 @@ ReverbParams church(int decayTenths) {
     return p;
 }
 
+// A 16-bit PCM WAV file as bytes, with a header that may say what it likes.
+std::string pcmWav(uint32_t rate, uint16_t channels, uint32_t frames);
+
 template <class T>
 void rawRoundTrip(int rate, int inCh, bool monoOut, int call, const char* format) {
     const std::string in = WORKDIR "/in.raw", out = WORKDIR "/out.raw";
@@ -160,7 +168,7 @@ WavInfo readWav(const std::string& file) {
 TEST_F(Render, Pcm16WavGoesThroughThe16BitPath) {
     const std::vector<int16_t> x = signal<int16_t>(3000, 3);
     writeWav(path("mono.wav"), 22050, 1, SF_FORMAT_PCM_16, x);
-    ASSERT_EQ(0, run("'" + path("mono.wav") + "' -o '" + path("out.wav") + "' -q --preset 3 --set decayTenths=4 --set mixPercent=70").status);
+    ASSERT_EQ(0, run("'" + path("mono.wav") + "' -o '" + path("out.wav") + "' -q --preset 4 --set decayTenths=4 --set mixPercent=70").status);
     const WavInfo w = readWav(path("out.wav"));
     EXPECT_EQ(SF_FORMAT_WAV | SF_FORMAT_PCM_16, w.info.format);
     EXPECT_EQ(22050, w.info.samplerate);
@@ -170,15 +178,155 @@ TEST_F(Render, Pcm16WavGoesThroughThe16BitPath) {
     EXPECT_TRUE(want == w.pcm);
 }
 
-TEST_F(Render, OtherFilesGoThroughTheFloatPath) {
-    const std::vector<int16_t> x = signal<int16_t>(2 * 3000, 5);
-    writeWav(path("in24.wav"), 32000, 2, SF_FORMAT_PCM_24, x);
-    writeText(path("out.wav"), "old contents");
-    ASSERT_EQ(0, run("'" + path("in24.wav") + "' -o '" + path("out.wav") + "' -q").status);
-    const WavInfo w = readWav(path("out.wav"));
-    EXPECT_EQ(SF_FORMAT_WAV | SF_FORMAT_FLOAT, w.info.format);
-    EXPECT_EQ(2, w.info.channels);
-    EXPECT_EQ(3000 + 25 * 3 * 32000 / 20, w.info.frames);
+// A WAV file of any layout as bytes: the header both renderers write, then
+// the samples (pseudo-random, every valid bit in use, a pad byte if odd).
+std::string layoutWav(const SampleLayout& l, uint32_t rate, const std::vector<uint8_t>& audio) {
+    const std::vector<uint8_t> h = wavHeader(l, rate, audio.size());
+    std::string file(h.begin(), h.end());
+    file.append(audio.begin(), audio.end());
+    if (audio.size() % 2) file += '\0';
+    return file;
+}
+
+std::vector<uint8_t> layoutSamples(const SampleLayout& l, size_t frames, int seed) {
+    std::vector<uint8_t> b(frames * l.blockAlign());
+    uint32_t s = static_cast<uint32_t>(seed);
+    const int bytes = l.bytesPerSample();
+    for (size_t i = 0; i < b.size(); i += bytes) {
+        s = s * 1664525u + 1013904223u;
+        if (l.encoding == SampleEncoding::Float) {
+            const float v = (static_cast<float>(s >> 8) / 8388608.0f - 1.0f) * 0.7f;
+            std::memcpy(&b[i], &v, 4);
+        } else {
+            // Quiet enough that the reverb does not clip; the unused low bits stay 0.
+            const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(s) >> 2) &
+                               ~static_cast<uint32_t>((uint64_t(1) << (32 - l.validBits)) - 1);
+            for (int k = 0; k < bytes; ++k) b[i + k] = static_cast<uint8_t>(v >> (8 * (4 - bytes + k)));
+            if (bytes == 1) b[i] ^= 0x80;
+        }
+    }
+    return b;
+}
+
+// The engine behind the format driver, driven as the renderer should:
+// fixed-size calls, then the tail.
+std::vector<uint8_t> expectedBytes(const std::vector<uint8_t>& in, const SampleLayout& inL, const SampleLayout& outL,
+                                   int rate, const ReverbParams& p, int call) {
+    ReverbEngine e(rate, SampleLayouts::engineInputChannels(inL), SampleLayouts::engineOutputChannels(inL, outL));
+    e.apply(ALL_PARAMS, p);
+    FormatDriver d;
+    d.setLayouts(inL, outL);
+    const int frames = static_cast<int>(in.size() / inL.blockAlign());
+    const int tail = static_cast<int>(ReverbLimits::tailFrames(p.decayTenths, rate));
+    std::vector<uint8_t> out(static_cast<size_t>(frames + tail) * outL.blockAlign());
+    for (int done = 0; done < frames; done += call)
+        d.process(e, in.data() + static_cast<size_t>(done) * inL.blockAlign(), std::min(call, frames - done),
+                  out.data() + static_cast<size_t>(done) * outL.blockAlign());
+    for (int done = 0; done < tail; done += call)
+        d.process(e, nullptr, std::min(call, tail - done),
+                  out.data() + static_cast<size_t>(frames + done) * outL.blockAlign());
+    return out;
+}
+
+// A WAV file's format and audio bytes, read with the shared reader.
+struct ReadWav {
+    bool ok = false;
+    WavLayout layout;
+    SampleLayout samples;
+    std::vector<uint8_t> audio;
+};
+
+ReadWav readLayoutWav(const std::string& bytes) {
+    ReadWav w;
+    const ReadAt read = [&](uint64_t offset, void* buffer, size_t n) -> size_t {
+        if (offset >= bytes.size()) return 0;
+        n = std::min<size_t>(n, bytes.size() - offset);
+        std::memcpy(buffer, bytes.data() + offset, n);
+        return n;
+    };
+    std::string error;
+    if (!readWavLayout(read, bytes.size(), w.layout, error) || !wavAudioProblem(w.layout, &w.samples).empty())
+        return w;
+    w.audio.assign(bytes.begin() + static_cast<long>(w.layout.dataOffset),
+                   bytes.begin() + static_cast<long>(w.layout.dataOffset + w.layout.audioBytes()));
+    w.ok = true;
+    return w;
+}
+
+SampleLayout layoutOf(SampleEncoding e, int container, int valid, int channels, uint32_t mask, bool extensible) {
+    SampleLayout l;
+    l.encoding = e;
+    l.containerBits = container;
+    l.validBits = valid;
+    l.channels = channels;
+    l.channelMask = mask;
+    l.extensible = extensible;
+    return l;
+}
+
+// Every layout the reverb takes comes out in its own sample format, as the
+// engine behind the format driver computes it; extensible exactly when the
+// input was, with the input's mask from 3 channels on and the pair's mask
+// for mono made stereo; the channels beside the pair pass through.
+TEST_F(Render, EveryLayoutKeepsItsFormat) {
+    using E = SampleEncoding;
+    const uint32_t surround51 = 0x3F, quad = 0x33;
+    struct Case {
+        const char* name;
+        SampleLayout in;
+        const char* options;
+        int stereoOutput;
+    } cases[] = {
+        {"8-bit mono", layoutOf(E::Pcm, 8, 8, 1, 0, false), "", 1},
+        {"8-bit stereo", layoutOf(E::Pcm, 8, 8, 2, 0, false), "", 1},
+        {"16-bit stereo extensible", layoutOf(E::Pcm, 16, 16, 2, 3, true), "", 1},
+        {"16-bit mono extensible, mono out", layoutOf(E::Pcm, 16, 16, 1, 4, true), "--mono-out", 0},
+        {"24-bit stereo", layoutOf(E::Pcm, 24, 24, 2, 0, false), "", 1},
+        {"24-bit mono extensible", layoutOf(E::Pcm, 24, 24, 1, 4, true), "", 1},
+        {"20 valid bits in 24", layoutOf(E::Pcm, 24, 20, 2, 3, true), "", 1},
+        {"32-bit mono", layoutOf(E::Pcm, 32, 32, 1, 0, false), "", 1},
+        {"24 valid bits in 32", layoutOf(E::Pcm, 32, 24, 2, 3, true), "", 1},
+        {"float extensible stereo", layoutOf(E::Float, 32, 32, 2, 3, true), "", 1},
+        {"5.1 24-bit", layoutOf(E::Pcm, 24, 24, 6, surround51, true), "--mono-out", 1},
+        {"quad 16-bit", layoutOf(E::Pcm, 16, 16, 4, quad, true), "", 1},
+        {"3 channels float, no mask", layoutOf(E::Float, 32, 32, 3, 0, false), "", 1},
+        {"8 channels 8-bit", layoutOf(E::Pcm, 8, 8, 8, 0xFF, true), "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t frames = 3000;
+        const std::vector<uint8_t> audio = layoutSamples(c.in, frames, 11);
+        writeText(path("in.wav"), layoutWav(c.in, 32000, audio));
+        const Outcome r = run("-q '" + path("in.wav") + "' -o '" + path("out.wav") +
+                              "' --preset 4 --set decayTenths=4 --set mixPercent=70 " + c.options);
+        ASSERT_EQ(0, r.status) << r.err;
+        const ReadWav w = readLayoutWav(readText(path("out.wav")));
+        ASSERT_TRUE(w.ok);
+        const SampleLayout want = SampleLayouts::output(c.in, c.stereoOutput);
+        EXPECT_TRUE(want == w.samples) << describeLayout(w.samples) << " mask " << w.samples.channelMask;
+        EXPECT_EQ(32000u, w.layout.format.sampleRate);
+        if (c.in.channels == 1 && c.stereoOutput) {
+            EXPECT_EQ(c.in.extensible ? CHANNEL_MASK_STEREO : 0u, w.samples.channelMask);
+        }
+        const std::vector<uint8_t> expect = expectedBytes(audio, c.in, want, 32000, church(4), 1024);
+        ASSERT_EQ(expect.size(), w.audio.size());
+        EXPECT_TRUE(expect == w.audio);
+        if (c.in.channels > 2) {
+            // Beside the pair, the input sample for sample, then silence.
+            const int bytes = c.in.bytesPerSample();
+            const uint8_t silence = bytes == 1 ? 0x80 : 0;
+            size_t moved = 0, loud = 0;
+            for (size_t f = 0; f < w.audio.size() / want.blockAlign(); ++f)
+                for (int ch = 2; ch < c.in.channels; ++ch)
+                    for (int k = 0; k < bytes; ++k) {
+                        const size_t at = f * want.blockAlign() + ch * bytes + k;
+                        if (f < frames) moved += w.audio[at] != audio[at];
+                        else loud += w.audio[at] != silence;
+                    }
+            EXPECT_EQ(0u, moved);
+            EXPECT_EQ(0u, loud);
+        }
+    }
 }
 
 TEST_F(Render, AWavFileIsReadAsItsFormatAndAudioOnly) {
@@ -219,15 +367,228 @@ TEST_F(Render, HelpNamesEveryOption) {
     const std::string help = path("help.txt");
     ASSERT_EQ(0, std::system((std::string(LXRENDER) + " --help >'" + help + "'").c_str()));
     const std::string text = readText(help);
-    for (const char* opt : {"--output", "--raw-in", "--raw-out", "--rate", "--channels", "--format",
-                            "--frames-per-call", "--preset", "--set", "--mono-out", "--list-presets", "--quiet"})
+    for (const char* opt : {"--output", "--raw-in", "--raw-out", "--impulse", "--rate", "--channels", "--format",
+                            "--frames-per-call", "--preset", "--set", "--mono-out", "--load-settings",
+                            "--save-settings", "--list-presets", "--quiet"})
         EXPECT_NE(std::string::npos, text.find(opt)) << opt;
+    // Every field with its range and unit; room types and sizes by name.
+    for (const char* field : {"mixPercent         0..100  %", "inputGainDb      -70..0    dB",
+                              "decayTenths        1..200  x0.1 s", "roomType           0..2",
+                              "earlyDelayMs     -50..100  ms", "reverbLevelDb    -70..20   dB", "0 HALL, 1 CHAMBER, 2",
+                              "ROOM", "XTRA LARGE"})
+        EXPECT_NE(std::string::npos, text.find(field)) << field;
+    // Its own syntax only, and no line wider than a terminal.
+    EXPECT_EQ(std::string::npos, text.find("lxhost"));
+    EXPECT_EQ(std::string::npos, text.find("--arch"));
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 79u) << text.substr(at, end - at);
+}
+
+TEST_F(Render, PresetsGoByTheEditorsNumbers) {
+    const std::string list = path("list.txt");
+    ASSERT_EQ(0, std::system((std::string(LXRENDER) + " --list-presets >'" + list + "'").c_str()));
+    const std::string text = readText(list);
+    EXPECT_EQ(0u, text.find("01 Default ")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n04 Church ")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n10 Tiny box ")) << text;
+
+    // A number, its two-digit form and the name give the same setting.
+    writeText(path("in.wav"), pcmWav(8000, 1, 800));
+    std::string first;
+    for (const char* preset : {"4", "04", "church", "CHURCH"}) {
+        const Outcome r = run("-q --set decayTenths=3 --preset " + std::string(preset) + " '" + path("in.wav") +
+                              "' -o '" + path("out.wav") + "'");
+        ASSERT_EQ(0, r.status) << r.err;
+        const std::string out = readText(path("out.wav"));
+        if (first.empty()) first = out;
+        EXPECT_TRUE(first == out) << preset;
+    }
+    const Outcome r = run("-q --set decayTenths=3 '" + path("in.wav") + "' -o '" + path("other.wav") + "' --preset 3");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(first == readText(path("other.wav")));
+}
+
+// The 168-byte file: what it stores, that a loaded one renders as the
+// options that made it, and that it is written only after a render that
+// succeeded and never over a file read.
+TEST_F(Render, SavesAndLoadsSettings) {
+    Outcome r = run("--preset church --set mixPercent=30 --mono-out --save-settings '" + path("s.lxs") + "'");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    const std::string saved = readText(path("s.lxs"));
+    ASSERT_EQ(168u, saved.size());
+    ReverbParamsEx record;
+    ASSERT_EQ(SettingsStream::Status::OK,
+              SettingsStream::parse(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), &record));
+    ReverbParamsEx want = {};
+    want.params = FactoryPresets[3];
+    want.params.mixPercent = 30;
+    want.stereoOutput = 0;
+    EXPECT_EQ(0, std::memcmp(&want, &record, sizeof want));
+
+    writeText(path("in.wav"), pcmWav(8000, 1, 800));
+    ASSERT_EQ(0, run("-q '" + path("in.wav") + "' -o '" + path("direct.wav") +
+                     "' --preset church --set mixPercent=30 --mono-out --set decayTenths=3")
+                     .status);
+    r = run("-q '" + path("in.wav") + "' -o '" + path("loaded.wav") + "' --load-settings '" + path("s.lxs") +
+            "' --set decayTenths=3");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(readText(path("direct.wav")) == readText(path("loaded.wav")));
+    EXPECT_EQ(1, readWav(path("loaded.wav")).info.channels) << "the stored mono-out holds";
+
+    // A render's setting is stored with it; a failed one stores nothing.
+    r = run("-q '" + path("in.wav") + "' -o '" + path("out.wav") + "' --preset 2 --save-settings '" +
+            path("t.lxs") + "'");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(168u, readText(path("t.lxs")).size());
+    writeText(path("junk.wav"), "not audio");
+    struct Case {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"'" + path("junk.wav") + "' -o '" + path("out.wav") + "' --save-settings '" + path("u.lxs") + "'",
+         "cannot read"},
+        {"'" + path("in.wav") + "' -o '" + path("out.wav") + "' --save-settings '" + path("in.wav") + "'",
+         "is the input file"},
+        {"'" + path("in.wav") + "' -o '" + path("new.wav") + "' --save-settings '" + path("new.wav") + "'",
+         "is the output"},
+        {"'" + path("in.wav") + "' -o '" + path("set.wav") + "' --load-settings '" + path("set.wav") + "'",
+         "is the settings file to load"},
+    };
+    writeText(path("set.wav"), saved);
+    const std::string input = readText(path("in.wav"));
+    for (const Case& c : cases) {
+        r = run(c.args);
+        EXPECT_EQ(1, r.status) << c.args;
+        EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+        EXPECT_FALSE(access(path("u.lxs").c_str(), F_OK) == 0);
+        EXPECT_FALSE(access(path("new.wav").c_str(), F_OK) == 0);
+        EXPECT_TRUE(input == readText(path("in.wav")));
+        EXPECT_TRUE(saved == readText(path("s.lxs")));
+        EXPECT_TRUE(saved == readText(path("set.wav")));
+    }
+}
+
+// OUT's extension names the file type; the input's bits are kept where the
+// type holds them, and refused where it cannot.
+TEST_F(Render, WritesTheTypeTheExtensionNames) {
+    const SampleLayout pcm24 = layoutOf(SampleEncoding::Pcm, 24, 24, 2, 0, false);
+    const std::vector<uint8_t> audio = layoutSamples(pcm24, 2000, 5);
+    writeText(path("in24.wav"), layoutWav(pcm24, 22050, audio));
+    const std::string wav = "'" + path("in24.wav") + "' -q --set decayTenths=3";
+    ASSERT_EQ(0, run(wav + " -o '" + path("ref.wav") + "'").status);
+    const ReadWav ref = readLayoutWav(readText(path("ref.wav")));
+    ASSERT_TRUE(ref.ok);
+    struct Case {
+        const char* name;
+        int format;  // libsndfile's major and sub format
+    } cases[] = {
+        {"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},  {"OUT.FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},  {"out.Aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"out", SF_FORMAT_WAV | SF_FORMAT_PCM_24},        {"out.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(wav + " -o '" + path(c.name) + "'");
+        ASSERT_EQ(0, r.status) << r.err;
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path(c.name).c_str(), SFM_READ, &info);
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(c.format, info.format);
+        std::vector<int32_t> got(static_cast<size_t>(info.frames) * info.channels);
+        sf_readf_int(f, got.data(), info.frames);
+        sf_close(f);
+        // The same samples as the WAV holds.
+        ASSERT_EQ(ref.audio.size() / 3, got.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const uint32_t v = static_cast<uint32_t>(ref.audio[3 * i]) << 8 | ref.audio[3 * i + 1] << 16 |
+                               static_cast<uint32_t>(ref.audio[3 * i + 2]) << 24;
+            differing += static_cast<int32_t>(v) != got[i];
+        }
+        EXPECT_EQ(0u, differing);
+    }
+    // FLAC holds no float and no 32-bit integer: refused, nothing written.
+    for (const char* format : {"float", "pcm32"}) {
+        writeText(path("x.flac"), "KEEP");
+        const Outcome r = run("-q --format " + std::string(format) + " -o '" + path("x.flac") + "'");
+        EXPECT_EQ(1, r.status) << format;
+        EXPECT_NE(std::string::npos, r.err.find("FLAC holds integer samples of 8 to 24 bits")) << r.err;
+        EXPECT_EQ("KEEP", readText(path("x.flac")));
+    }
+    const Outcome r = run("-q -o '" + path("x.ogg") + "'");
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("cannot write a .ogg file")) << r.err;
+    EXPECT_FALSE(access(path("x.ogg").c_str(), F_OK) == 0);
+}
+
+// An input of unknown length (a stream through a pipe whose header says
+// all ones) leaves room in the header for either form and ends as a plain
+// WAV when it stays small.
+TEST_F(Render, AnInputOfUnknownLengthEndsAsAPlainWav) {
+    writeText(path("in.wav"), pcmWav(8000, 2, 800));
+    std::string stream = readText(path("in.wav"));
+    stream.replace(4, 4, "\xff\xff\xff\xff");
+    stream.replace(40, 4, "\xff\xff\xff\xff");
+    writeText(path("stream.wav"), stream);
+    const int rc = std::system(("cat '" + path("stream.wav") + "' | " + std::string(LXRENDER) +
+                                " -q /dev/stdin -o '" + path("piped.wav") + "' --set decayTenths=2")
+                                   .c_str());
+    ASSERT_EQ(0, rc);
+    ASSERT_EQ(0, run("-q '" + path("in.wav") + "' -o '" + path("direct.wav") + "' --set decayTenths=2").status);
+    const std::string piped = readText(path("piped.wav")), direct = readText(path("direct.wav"));
+    EXPECT_EQ("RIFF", piped.substr(0, 4));
+    EXPECT_EQ("JUNK", piped.substr(12, 4));
+    const ReadWav a = readLayoutWav(piped), b = readLayoutWav(direct);
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_TRUE(a.audio == b.audio);
+    EXPECT_EQ(piped.size(), direct.size() + 36);
+}
+
+// The impulse response: one full-scale frame and silence, then the tail.
+TEST_F(Render, ImpulseIsTheEnginesImpulseResponse) {
+    const Outcome r = run("-q --impulse --rate 22050 --channels 1 --preset 7 --set mixPercent=100 --raw-out '" +
+                          path("ir.f32") + "'");
+    ASSERT_EQ(0, r.status) << r.err;
+    ReverbParams p = FactoryPresets[6];
+    p.mixPercent = 100;
+    std::vector<float> impulse(1 + ReverbLimits::tailFrames(p.decayTenths, 22050), 0.0f);
+    impulse[0] = 1.0f;
+    const std::vector<float> want = expected(impulse, 22050, 1, 2, p, 1024);
+    const std::string got = readText(path("ir.f32"));
+    ASSERT_EQ(want.size() * 4, got.size());
+    EXPECT_EQ(0, std::memcmp(want.data(), got.data(), got.size()));
+}
+
+// The summary line fits an 80-column terminal whatever the names.
+TEST_F(Render, TheSummaryFitsOneLine) {
+    writeText(path("in.wav"), pcmWav(8000, 1, 800));
+    const std::string longName = std::string(120, 'n') + ".wav";
+    struct Case {
+        std::string name;
+        std::string options;
+    } cases[] = {
+        {"o.wav", "--preset 1"},
+        {longName, "--preset 'spring reverb'"},
+        {"w.wav", "--rate 768000 --channels 8 --format float --set decayTenths=200"},
+    };
+    for (const Case& c : cases) {
+        const bool demo = c.options.find("--rate") != std::string::npos;
+        const Outcome r = run((demo ? "" : "'" + path("in.wav") + "' ") + "-o '" + path(c.name) + "' " + c.options);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        EXPECT_LE(r.err.size(), 80u) << r.err;
+        EXPECT_EQ(0u, r.err.find("lxrender: wrote ")) << r.err;
+    }
 }
 
 TEST_F(Render, BadInputGetsOneErrorLineAndKeepsTheOutput) {
     writeText(path("garbage.wav"), "this is not audio at all, not even close");
     writeText(path("odd.raw"), "12345");  // not a whole number of float frames
-    writeWav(path("three.wav"), 8000, 3, SF_FORMAT_PCM_16, std::vector<int16_t>(300, 1));
+    writeWav(path("nine.wav"), 8000, 9, SF_FORMAT_PCM_16, std::vector<int16_t>(900, 1));
+    writeWav(path("double.wav"), 8000, 2, SF_FORMAT_DOUBLE, std::vector<int16_t>(800, 1));
+    writeWav(path("adpcm.wav"), 8000, 1, SF_FORMAT_IMA_ADPCM, std::vector<int16_t>(800, 1));
     writeWav(path("whole.wav"), 8000, 2, SF_FORMAT_PCM_16, std::vector<int16_t>(8000, 1));
     const std::string whole = readText(path("whole.wav"));
     writeText(path("cut.wav"), whole.substr(0, whole.size() / 2));
@@ -237,20 +598,31 @@ TEST_F(Render, BadInputGetsOneErrorLineAndKeepsTheOutput) {
         std::string args;
         const char* message;
     } cases[] = {
-        {"'" + path("missing.wav") + "'" + out, "cannot read"},
+        {"'" + path("missing.wav") + "'" + out, "cannot open"},
         {"'" + path("garbage.wav") + "'" + out, "cannot read"},
         {"'" + path("cut.wav") + "'" + out, "truncated"},
         {"--raw-in '" + path("odd.raw") + "'" + out, "truncated"},
-        {"'" + path("three.wav") + "'" + out, "3 channels"},
+        {"'" + path("nine.wav") + "'" + out, "only 1 to 8 channels"},
+        {"'" + path("double.wav") + "'" + out, "64-bit float, stereo: only 32-bit float"},
+        {"'" + path("adpcm.wav") + "'" + out, "PCM or float"},
         {"--preset Chruch" + out, "unknown preset"},
-        {"--preset 10" + out, "unknown preset"},
+        {"--preset 11" + out, "numbered 01 to 10"},
+        {"--preset 0" + out, "numbered 01 to 10"},
+        {"--set mixPercent=300" + out, "mixPercent goes from 0 to 100 %"},
+        {"--set roomType=7" + out, "roomType goes from 0 to 2 (0 HALL, 1 CHAMBER, 2 ROOM)"},
+        {"--set decayTenths=0" + out, "decayTenths goes from 1 to 200 tenths of a second"},
+        {"--set earlyDelayMs=-51" + out, "earlyDelayMs goes from -50 to 100 ms"},
+        {"--load-settings '" + path("garbage.wav") + "'" + out, "is not a reverb settings file"},
+        {"--preset 2 --load-settings '" + path("garbage.wav") + "'" + out, "not both"},
         {"--set decay=3" + out, "unknown field"},
-        {"--set decayTenths=fast" + out, "not a 32-bit integer"},
+        {"--set decayTenths=fast" + out, "not a whole number"},
         {"--set decayTenths" + out, "FIELD=VALUE"},
         {"--reverb" + out, "unknown option"},
         {"--frames-per-call 0" + out, "--frames-per-call"},
-        {"--format wav" + out, "neither float nor pcm16"},
-        {"--channels 6" + out, "--channels"},
+        {"--format wav" + out, "none of pcm8"},
+        {"--channels 9" + out, "--channels"},
+        {"-o '" + path("x.mp3") + "'", "cannot write a .mp3 file"},
+        {"--impulse '" + path("whole.wav") + "'" + out, "give one of"},
         {"'" + path("whole.wav") + "' --rate 8000" + out, "--rate"},
         {"--preset" , "needs a value"},
         {"-q", "no output"},
@@ -386,7 +758,15 @@ TEST_F(Render, HoldsRatesAndTailsToTheEngineBounds) {
 
     // A crafted decay time gets the longest tail, not days of audio.
     writeText(path("in.raw"), std::string(400, '\0'));
-    const Outcome tail = run("-q --set decayTenths=2000000000 --raw-in '" + path("in.raw") + "' --channels 1 --rate " +
+    ReverbParamsEx crafted = {};
+    crafted.params = FactoryPresets[0];
+    crafted.params.decayTenths = 2000000000;
+    crafted.stereoOutput = 1;
+    uint8_t bytes[SettingsStream::BYTES];
+    SettingsStream::encode(crafted, bytes);
+    writeText(path("crafted.lxs"), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    const Outcome tail = run("-q --load-settings '" + path("crafted.lxs") + "' --raw-in '" + path("in.raw") +
+                             "' --channels 1 --rate " +
                              std::to_string(MIN_SAMPLE_RATE) + " --raw-out '" + path("out.raw") + "'");
     ASSERT_EQ(0, tail.status) << tail.err;
     struct stat st;
@@ -433,13 +813,38 @@ TEST_F(Render, WritesANameAtTheLengthLimit) {
 // is too slow for a test, so the decision is checked here and the real case
 // was rendered once by hand (see README).
 TEST(WavOutput, RF64OnlyWhenThe32BitSizesCannotHoldIt) {
-    const int64_t limit = (0xFFFFFFFFll - 4096) / 8;  // stereo float frames
-    EXPECT_EQ(WavContainer::Wav, wavContainerFor(0, 2, SampleFormat::Float));
-    EXPECT_EQ(WavContainer::Wav, wavContainerFor(limit, 2, SampleFormat::Float));
-    EXPECT_EQ(WavContainer::Rf64, wavContainerFor(limit + 1, 2, SampleFormat::Float));
-    EXPECT_EQ(WavContainer::Wav, wavContainerFor(2 * limit, 2, SampleFormat::Pcm16));
-    EXPECT_EQ(WavContainer::Rf64, wavContainerFor(4 * limit + 4, 1, SampleFormat::Pcm16));
-    EXPECT_EQ(WavContainer::Rf64UnlessSmall, wavContainerFor(-1, 2, SampleFormat::Pcm16));
+    SampleLayout stereoFloat;
+    stereoFloat.encoding = SampleEncoding::Float;
+    stereoFloat.containerBits = stereoFloat.validBits = 32;
+    SampleLayout mono16;
+    mono16.channels = 1;
+    // The sizes count the header after its first 8 bytes and a pad byte:
+    // 58 bytes of header for float (fmt 18, fact), 44 for 16-bit PCM.
+    const int64_t floatLimit = (0xFFFFFFFFll - 50 - 1) / 8;
+    const int64_t pcmLimit = (0xFFFFFFFFll - 36 - 1) / 2;
+    EXPECT_EQ(WavHeaderForm::Plain, wavFormFor(0, stereoFloat));
+    EXPECT_EQ(WavHeaderForm::Plain, wavFormFor(floatLimit, stereoFloat));
+    EXPECT_EQ(WavHeaderForm::Rf64, wavFormFor(floatLimit + 1, stereoFloat));
+    EXPECT_EQ(WavHeaderForm::Plain, wavFormFor(pcmLimit, mono16));
+    EXPECT_EQ(WavHeaderForm::Rf64, wavFormFor(pcmLimit + 1, mono16));
+    EXPECT_EQ(WavHeaderForm::Reserve, wavFormFor(-1, mono16));
+
+    // The 64-bit form keeps the layout of the reserved one: the ds64 chunk
+    // where JUNK stood, every 32-bit size at its mark.
+    const std::vector<uint8_t> reserved = wavHeader(stereoFloat, 48000, 0, WavHeaderForm::Reserve);
+    const uint64_t bytes = 6000000000ull;
+    const std::vector<uint8_t> big = wavHeader(stereoFloat, 48000, bytes, WavHeaderForm::Rf64);
+    ASSERT_EQ(reserved.size(), big.size());
+    EXPECT_EQ(0, std::memcmp(big.data(), "RF64\xff\xff\xff\xffWAVEds64", 16));
+    EXPECT_EQ(0, std::memcmp(reserved.data() + 12, "JUNK", 4));
+    uint64_t riff, data, frames;
+    std::memcpy(&riff, &big[20], 8);
+    std::memcpy(&data, &big[28], 8);
+    std::memcpy(&frames, &big[36], 8);
+    EXPECT_EQ(big.size() - 8 + bytes, riff);
+    EXPECT_EQ(bytes, data);
+    EXPECT_EQ(bytes / 8, frames);
+    EXPECT_EQ(0, std::memcmp(&big[big.size() - 8], "data\xff\xff\xff\xff", 8));
 }
 
 TEST_F(Render, SmallOutputsStayPlainWav) {

@@ -20,6 +20,7 @@
 #include "TestSource.h"
 #include "WavFile.h"
 #include "WavWriterFilter.h"
+#include "WaveFormat.h"
 
 namespace {
 
@@ -49,15 +50,29 @@ LONG RunUntilDone(IGraphBuilder* graph, DWORD timeoutMs) {
     return result;
 }
 
-CMediaType ExtensibleFloat(WORD channels, DWORD rate) {
-    CMediaType type = MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, channels, rate, 32);
+SampleLayout Layout(SampleEncoding encoding, int bits, int valid, int channels, uint32_t mask, bool extensible) {
+    SampleLayout l;
+    l.encoding = encoding;
+    l.containerBits = bits;
+    l.validBits = valid;
+    l.channels = channels;
+    l.channelMask = mask;
+    l.extensible = extensible;
+    return l;
+}
+
+// The media type a parser gives for samples of the layout.
+CMediaType TypeOf(const SampleLayout& l, DWORD rate) {
+    const WORD tag = l.encoding == SampleEncoding::Float ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
+    CMediaType type = MakeAudioType(tag, static_cast<WORD>(l.channels), rate, static_cast<WORD>(l.containerBits));
+    if (!l.extensible) return type;
     WAVEFORMATEXTENSIBLE ext = {};
     std::memcpy(&ext.Format, type.Format(), sizeof(WAVEFORMATEX));
     ext.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
     ext.Format.cbSize = 22;
-    ext.Samples.wValidBitsPerSample = 32;
-    ext.dwChannelMask = channels == 1 ? SPEAKER_FRONT_CENTER : SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
-    ext.SubFormat = MEDIASUBTYPE_IEEE_FLOAT;
+    ext.Samples.wValidBitsPerSample = static_cast<WORD>(l.validBits);
+    ext.dwChannelMask = l.channelMask;
+    ext.SubFormat = tag == WAVE_FORMAT_PCM ? MEDIASUBTYPE_PCM : MEDIASUBTYPE_IEEE_FLOAT;
     type.SetFormat(reinterpret_cast<const BYTE*>(&ext), sizeof(ext));
     return type;
 }
@@ -74,8 +89,9 @@ protected:
         FrameworkTest::TearDown();
     }
 
-    // source -> writer in a graph; the writer aimed at path_.
-    void Build(const CMediaType& type, std::vector<TestBuffer> buffers) {
+    // source -> writer in a graph; the writer aimed at path_, writing the
+    // file in fileLayout when one is given.
+    void Build(const CMediaType& type, std::vector<TestBuffer> buffers, const SampleLayout* fileLayout = nullptr) {
         source_ = ComPtr<CTestSource>::adopt(CTestSource::Create(type));
         source_->SetBuffers(std::move(buffers));
         source_->SetAutoPush(true);
@@ -84,6 +100,7 @@ protected:
         ASSERT_HR(S_OK, AddFilter(graph_.get(), source_.get(), L"source"));
         ASSERT_HR(S_OK, AddFilter(graph_.get(), writer_.get(), L"writer"));
         ASSERT_HR(S_OK, writer_->SetFileName(path_.c_str(), nullptr));
+        if (fileLayout) ASSERT_HR(S_OK, writer_->SetFileLayout(*fileLayout));
         ASSERT_HR(S_OK, ConnectFilters(graph_.get(), source_.get(), writer_.get()));
     }
     void Release() {
@@ -102,56 +119,65 @@ protected:
     ComPtr<CWavWriter> writer_;
 };
 
+// The file is the header both renderers write (so lxrender's file of the
+// same audio is the same bytes) and exactly what arrived, padded to a word.
 TEST_F(WavWriterTest, WritesWhatArrivesInTheConnectedFormat) {
+    using E = SampleEncoding;
+    const SampleLayout floatStereo = Layout(E::Float, 32, 32, 2, 0, false);
     struct Case {
         const char* name;
-        CMediaType type;
-        WORD tag;  // what the file says
-        WORD channels;
+        SampleLayout type;
+        const SampleLayout* file;  // the layout the host names, if any
         DWORD rate;
         size_t bytes;
     } cases[] = {
-        {"16-bit mono", MakeAudioType(WAVE_FORMAT_PCM, 1, 22050, 16), WAVE_FORMAT_PCM, 1, 22050, 22050 * 2 + 6},
-        {"16-bit stereo", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16), WAVE_FORMAT_PCM, 2, 44100, 44100 * 4},
-        {"float stereo", MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32), WAVE_FORMAT_IEEE_FLOAT, 2, 48000,
-         48000 * 8 + 8},
-        {"extensible float mono", ExtensibleFloat(1, 8000), WAVE_FORMAT_IEEE_FLOAT, 1, 8000, 8000 * 4},
-        {"nothing at all", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16), WAVE_FORMAT_PCM, 2, 44100, 0},
+        {"16-bit mono", Layout(E::Pcm, 16, 16, 1, 0, false), nullptr, 22050, 22050 * 2 + 6},
+        {"16-bit stereo", Layout(E::Pcm, 16, 16, 2, 0, false), nullptr, 44100, 44100 * 4},
+        {"float stereo", floatStereo, nullptr, 48000, 48000 * 8 + 8},
+        {"extensible float mono", Layout(E::Float, 32, 32, 1, 4, true), nullptr, 8000, 8000 * 4},
+        {"8-bit mono, odd", Layout(E::Pcm, 8, 8, 1, 0, false), nullptr, 11025, 11025},
+        {"24-bit stereo", Layout(E::Pcm, 24, 24, 2, 0, false), nullptr, 44100, 44100 * 6},
+        {"24 valid bits in 32", Layout(E::Pcm, 32, 24, 2, 3, true), nullptr, 96000, 9600 * 8},
+        {"5.1 24-bit", Layout(E::Pcm, 24, 24, 6, 0x3F, true), nullptr, 48000, 4800 * 18},
+        {"a plain file of an extensible type", Layout(E::Float, 32, 32, 2, 3, true), &floatStereo, 44100, 8000},
+        {"nothing at all", Layout(E::Pcm, 16, 16, 2, 0, false), nullptr, 44100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BYTE> bytes(c.bytes);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 7 + i / 251);
-        const WORD block = static_cast<WORD>(c.channels * (c.tag == WAVE_FORMAT_PCM ? 2 : 4));
-        Build(c.type, bytes.empty() ? std::vector<TestBuffer>{}
-                                    : SplitIntoBuffers(bytes, 4000 - 4000 % block, c.rate * block));
+        const size_t block = static_cast<size_t>(c.type.blockAlign());
+        Build(TypeOf(c.type, c.rate),
+              bytes.empty() ? std::vector<TestBuffer>{}
+                            : SplitIntoBuffers(bytes, 4000 - 4000 % block, static_cast<DWORD>(c.rate * block)),
+              c.file);
         EXPECT_EQ(EC_COMPLETE, RunUntilDone(graph_.get(), 10000));
         EXPECT_TRUE(writer_->Finished());
         EXPECT_EQ(bytes.size() / block, writer_->FramesWritten());
         Release();
 
+        const std::vector<uint8_t> header = wavHeader(c.file ? *c.file : c.type, c.rate, bytes.size());
+        std::vector<BYTE> want(header.begin(), header.end());
+        want.insert(want.end(), bytes.begin(), bytes.end());
+        if (bytes.size() % 2) want.push_back(0);
+        EXPECT_TRUE(want == ReadFileBytes(path_));
         const ParsedWav w = ParseWav(ReadFileBytes(path_));
         ASSERT_TRUE(w.ok);
-        EXPECT_EQ(c.tag, w.tag);
-        EXPECT_EQ(c.channels, w.channels);
         EXPECT_EQ(c.rate, w.rate);
-        EXPECT_EQ(block, w.blockAlign);
-        EXPECT_EQ(c.rate * block, w.byteRate);
-        EXPECT_EQ(c.tag == WAVE_FORMAT_IEEE_FLOAT, w.hasFact);
-        if (w.hasFact) {
-            EXPECT_EQ(bytes.size() / block, w.factFrames);
-        }
         EXPECT_TRUE(w.data == bytes);
     }
 }
 
-TEST_F(WavWriterTest, TakesOnly16BitPcmAnd32BitFloatAudio) {
+TEST_F(WavWriterTest, TakesTheLayoutsTheReverbTakes) {
+    using E = SampleEncoding;
     auto writer = ComPtr<CWavWriter>::adopt(CWavWriter::Create());
-    CMediaType extensible24 = ExtensibleFloat(2, 44100);
-    reinterpret_cast<WAVEFORMATEXTENSIBLE*>(extensible24.Format())->SubFormat = MEDIASUBTYPE_PCM;
-    reinterpret_cast<WAVEFORMATEXTENSIBLE*>(extensible24.Format())->Samples.wValidBitsPerSample = 24;
     CMediaType video = MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16);
     video.SetType(&MEDIATYPE_Video);
+    CMediaType badMask = TypeOf(Layout(E::Pcm, 16, 16, 2, 0x7, true), 44100);
+    CMediaType tooManyValid = TypeOf(Layout(E::Pcm, 16, 16, 2, 3, true), 44100);
+    reinterpret_cast<WAVEFORMATEXTENSIBLE*>(tooManyValid.Format())->Samples.wValidBitsPerSample = 20;
+    CMediaType adpcm = MakeAudioType(WAVE_FORMAT_PCM, 1, 44100, 4);
+    reinterpret_cast<WAVEFORMATEX*>(adpcm.Format())->wFormatTag = WAVE_FORMAT_ADPCM;
     struct Case {
         const char* name;
         CMediaType type;
@@ -159,10 +185,16 @@ TEST_F(WavWriterTest, TakesOnly16BitPcmAnd32BitFloatAudio) {
     } cases[] = {
         {"16-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16), true},
         {"32-bit float", MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, 1, 96000, 32), true},
-        {"8-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 8), false},
-        {"24-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 24), false},
+        {"8-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 8), true},
+        {"24-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 24), true},
+        {"32-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 1, 44100, 32), true},
+        {"24 valid bits in 32", TypeOf(Layout(E::Pcm, 32, 24, 2, 3, true), 44100), true},
+        {"7.1", TypeOf(Layout(E::Pcm, 16, 16, 8, 0x63F, true), 48000), true},
         {"64-bit float", MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 64), false},
-        {"24 valid bits in 32", extensible24, false},
+        {"9 channels", MakeAudioType(WAVE_FORMAT_PCM, 9, 44100, 16), false},
+        {"a mask of 3 speakers for 2 channels", badMask, false},
+        {"more valid bits than the container", tooManyValid, false},
+        {"ADPCM", adpcm, false},
         {"not audio", video, false},
     };
     ComPtr<IPin> pin = PinOf(writer.get(), PINDIR_INPUT);
@@ -170,6 +202,10 @@ TEST_F(WavWriterTest, TakesOnly16BitPcmAnd32BitFloatAudio) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.accepted, pin->QueryAccept(&c.type) == S_OK);
     }
+    // A layout named for the file takes only types of the same samples.
+    ASSERT_HR(S_OK, writer->SetFileLayout(Layout(E::Pcm, 24, 24, 2, 0, false)));
+    EXPECT_EQ(S_OK, pin->QueryAccept(&cases[3].type));
+    EXPECT_NE(S_OK, pin->QueryAccept(&cases[0].type));
 }
 
 TEST_F(WavWriterTest, FormatChangeMidStreamAbortsAndLeavesNoFile) {

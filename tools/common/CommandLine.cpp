@@ -16,6 +16,29 @@ bool CommonOptions::presetRecord(ReverbParams& params, std::string& error) const
     return applyOverrides(params, error);
 }
 
+bool CommonOptions::settingRecord(const ReverbParamsEx* loaded, ReverbParamsEx& record, std::string& error) const {
+    if (loaded) {
+        record = *loaded;
+        if (!applyOverrides(record.params, error)) return false;
+    } else {
+        record = ReverbParamsEx();
+        if (!presetRecord(record.params, error)) return false;
+        record.stereoOutput = 1;
+    }
+    if (monoOut) record.stereoOutput = 0;
+    return true;
+}
+
+bool CommonOptions::checkCommon(std::string& error) const {
+    if (presetGiven && !loadSettings.empty()) {
+        error = "give either --preset or --load-settings, not both";
+        return false;
+    }
+    // Checked now, so that a typo fails before any work.
+    ReverbParams scratch;
+    return presetRecord(scratch, error);
+}
+
 ArgumentReader::ArgumentReader(std::vector<std::string> args) : args_(std::move(args)) {}
 
 bool ArgumentReader::next() {
@@ -83,11 +106,12 @@ bool ArgumentReader::readCommon(CommonOptions& o, std::string& error) {
     } else if (is("--preset")) {
         std::string v;
         if (!value(v, error)) return false;
-        if (!findPreset(v, o.preset)) {
-            error = "unknown preset '" + v + "' (0..9 or a name; see --list-presets)";
-            return false;
-        }
+        if (!findPreset(v, o.preset, error)) return false;
         o.presetGiven = true;
+    } else if (is("--load-settings")) {
+        return pathValue(o.loadSettings, error);
+    } else if (is("--save-settings")) {
+        return pathValue(o.saveSettings, error);
     } else if (is("--set")) {
         std::string v;
         if (!value(v, error)) return false;
@@ -108,9 +132,26 @@ bool ArgumentReader::readCommon(CommonOptions& o, std::string& error) {
     return true;
 }
 
-bool printHelpOrPresets(const CommonOptions& options, const char* usage) {
+std::string reverbOptionsHelp() {
+    return "  --preset N|NAME          factory preset by number (01 to 10, as the editor\n"
+           "                           shows them) or by name, any case (default 01,\n"
+           "                           \"Default\"); see --list-presets\n"
+           "  --set FIELD=VALUE        set one field of the setting (repeatable), within\n"
+           "                           the bounds the editor keeps it to:\n" +
+           fieldHelp() +
+           "  --mono-out               mono input gives mono output (mono expansion off)\n"
+           "  --load-settings FILE     start from a saved setting (the 168 bytes the\n"
+           "                           filter persists, as --save-settings writes them)\n"
+           "                           instead of a preset; --set and --mono-out apply\n"
+           "                           on top\n"
+           "  --save-settings FILE     store the setting used, in the same format, once\n"
+           "                           the render succeeded; with no input and no output\n"
+           "                           only the setting is stored\n";
+}
+
+bool printHelpOrPresets(const CommonOptions& options, const std::string& usage) {
     if (options.help) {
-        std::fputs(usage, stdout);
+        std::fputs(usage.c_str(), stdout);
         return true;
     }
     if (options.listPresets) {

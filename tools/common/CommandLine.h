@@ -10,20 +10,32 @@
 
 struct CommonOptions {
     std::string input;   // audio file
-    std::string output;  // WAV file to write
+    std::string output;  // file to write
     bool presetGiven = false;
     int preset = 0;
     std::vector<std::string> overrides;  // FIELD=VALUE, applied in order
     bool monoOut = false;
+    std::string loadSettings;  // 168-byte persisted setting to start from
+    std::string saveSettings;  // where to store the setting used
     bool quiet = false;
     bool help = false;
     bool listPresets = false;
+
+    // Only a settings file is wanted: no input, no output.
+    bool settingsOnly() const { return input.empty() && output.empty() && !saveSettings.empty(); }
 
     // The overrides on top of a record; false with a one-line reason for a
     // bad one.
     bool applyOverrides(ReverbParams& params, std::string& error) const;
     // The preset with the overrides on top.
     bool presetRecord(ReverbParams& params, std::string& error) const;
+    // The setting to render with: the loaded one (when loaded is given) or
+    // the preset, the overrides on top; --mono-out turns mono expansion
+    // off, a preset has it on and a loaded setting keeps its own.
+    bool settingRecord(const ReverbParamsEx* loaded, ReverbParamsEx& record, std::string& error) const;
+    // What both check once the whole line is read: --preset and
+    // --load-settings exclude each other, and the overrides are sound.
+    bool checkCommon(std::string& error) const;
 };
 
 class ArgumentReader {
@@ -56,19 +68,10 @@ private:
     bool hasInlineValue_ = false;
 };
 
-// Help lines of the options every renderer parses the same way (the
-// CommonOptions above); spliced into each program's usage text.
-#define LX_REVERB_OPTIONS_HELP \
-    "  --preset N|NAME          factory preset by number 0..9 or by name, any case\n" \
-    "                           (default 0, \"Default\"); see --list-presets\n" \
-    "  --set FIELD=VALUE        override one field of the setting (repeatable);\n" \
-    "                           fields: mixPercent inputGainDb outputGainDb\n" \
-    "                           decayTenths lateLevelDb hiDampIndex hiDampTrim\n" \
-    "                           loDampIndex loDampTrim lateDelayMs diffusionTrim\n" \
-    "                           roomType roomSize earlyLevelDb earlyToneIndex\n" \
-    "                           earlyToneTrim earlyDelayMs reverbLevelDb\n" \
-    "  --mono-out               mono input gives mono output (mono expansion off)\n"
+// Help lines of the reverb options every renderer reads the same way (the
+// CommonOptions above, the fields --set takes), for each program's usage text.
+std::string reverbOptionsHelp();
 
 // Prints the usage text for --help or the preset list for --list-presets to
 // stdout; false when neither was asked for.
-bool printHelpOrPresets(const CommonOptions& options, const char* usage);
+bool printHelpOrPresets(const CommonOptions& options, const std::string& usage);

@@ -6,13 +6,13 @@
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-constexpr uint16_t EXTENSIBLE = 0xFFFE;
+// More than the longest format block read (the extensible one).
+constexpr uint32_t FORMAT_READ = 40;
 
 }  // namespace
 
@@ -33,8 +33,9 @@ bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std
         const uint32_t size = le32(head + 4);
         const uint64_t body = at + 8;
         if (std::memcmp(head, "fmt ", 4) == 0 && !haveFormat) {
-            uint8_t fmt[26] = {};
-            if (size < 16 || read(body, fmt, size < sizeof fmt ? size : sizeof fmt) < 16) {
+            uint8_t fmt[FORMAT_READ] = {};
+            const size_t got = size < 16 ? 0 : read(body, fmt, size < FORMAT_READ ? size : FORMAT_READ);
+            if (got < 16 || !readWaveFormat(fmt, got, layout.format)) {
                 error = "its format chunk is cut short";
                 return false;
             }
@@ -42,16 +43,6 @@ bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std
             layout.formatAfterData = haveData;
             layout.formatOffset = body;
             layout.formatBytes = size;
-            layout.formatTag = le16(fmt);
-            layout.channels = le16(fmt + 2);
-            layout.sampleRate = le32(fmt + 4);
-            layout.byteRate = le32(fmt + 8);
-            layout.blockAlign = le16(fmt + 12);
-            layout.bitsPerSample = le16(fmt + 14);
-            // WAVE_FORMAT_EXTENSIBLE names the real tag in its sub-format.
-            uint8_t sub[2];
-            if (layout.formatTag == EXTENSIBLE && size >= 40 && read(body + 24, sub, 2) == 2)
-                layout.formatTag = le16(sub);
         } else if (std::memcmp(head, "data", 4) == 0 && !haveData) {
             haveData = true;
             layout.dataOffset = body;
@@ -65,22 +56,43 @@ bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std
     return false;
 }
 
-std::string wavAudioProblem(const WavLayout& l) {
+std::string wavAudioProblem(const WavLayout& l, SampleLayout* samples) {
+    SampleLayout layout;
+    const std::string format = waveLayout(l.format, layout);
+    if (!format.empty()) return format;
+    if (samples) *samples = layout;
     if (!l.lengthUnknown() && l.declaredBytes > l.presentBytes)
         return "truncated file (header promises " + std::to_string(l.declaredBytes) +
                " bytes of audio, the file holds " + std::to_string(l.presentBytes) + ")";
-    const std::string rate = rateProblem(l.sampleRate);
+    const std::string rate = rateProblem(l.format.sampleRate);
     if (!rate.empty()) return rate;
     if (l.frames() == 0) return "holds no audio";
     return {};
 }
 
+std::string wavInputRefusal(const ReadAt& read, uint64_t fileSize, const std::string& shownName, WavLayout& layout,
+                            SampleLayout& samples) {
+    const std::string name = "'" + shownName + "'";
+    std::string why;
+    if (!readWavLayout(read, fileSize, layout, why)) return name + " is not a WAV file: " + why;
+    why = wavAudioProblem(layout, &samples);
+    return why.empty() ? why : name + ": " + why;
+}
+
 std::string graphParserProblem(const WavLayout& l) {
     if (l.formatAfterData) return "its format chunk comes after the audio, where the WAVE parser does not look";
-    if (l.byteRate == 0) return "its header gives a byte rate of 0, which the WAVE parser cannot stream (lxrender reads it)";
+    if (l.format.byteRate == 0) return "its header gives a byte rate of 0, which the WAVE parser cannot stream (lxrender reads it)";
     if (!l.lengthUnknown() && (l.declaredBytes & 1))
         return "its audio data has an odd size (" + std::to_string(l.declaredBytes) +
                " bytes), on which the WAVE parser gives up (lxrender reads it)";
+    const WaveFormatBlock& f = l.format;
+    if (!f.extensible && (f.channels == 3 || f.channels == 7))
+        return "the WAVE parser gives no media type for " + std::to_string(f.channels) +
+               " channels without a channel mask (lxrender reads it)";
+    if (f.extensible && f.validBits && f.validBits < f.bitsPerSample)
+        return "the WAVE parser passes its " + std::to_string(f.validBits) + " valid bits in " +
+               std::to_string(f.bitsPerSample) + " on as " + std::to_string(f.bitsPerSample) +
+               ", so the output could not keep them (lxrender does)";
     if (l.audioBytes() > GRAPH_PARSER_MAX_BYTES)
         return "it holds " + std::to_string(l.audioBytes()) +
                " bytes of audio and the WAVE parser stops after 2 GiB (lxrender renders it whole)";

@@ -7,13 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "SampleLayout.h"
+#include "WaveFormat.h"
+
 struct WavLayout {
-    uint16_t formatTag = 0;  // for WAVE_FORMAT_EXTENSIBLE the sub-format's tag
-    uint16_t channels = 0;
-    uint32_t sampleRate = 0;
-    uint32_t byteRate = 0;
-    uint16_t blockAlign = 0;
-    uint16_t bitsPerSample = 0;
+    WaveFormatBlock format;
     bool formatAfterData = false;  // a fmt chunk only after the data chunk
     uint64_t formatOffset = 0;     // of the fmt chunk's body
     uint32_t formatBytes = 0;      // the fmt chunk's size field
@@ -25,7 +23,7 @@ struct WavLayout {
     bool lengthUnknown() const { return declaredBytes == 0xFFFFFFFFu; }
     // The bytes of audio the file holds as its header describes them.
     uint64_t audioBytes() const { return lengthUnknown() ? presentBytes : declaredBytes; }
-    uint64_t frames() const { return blockAlign ? audioBytes() / blockAlign : 0; }
+    uint64_t frames() const { return format.blockAlign ? audioBytes() / format.blockAlign : 0; }
 };
 
 // Reads up to size bytes at offset into buffer; returns how many it read.
@@ -36,11 +34,19 @@ using ReadAt = std::function<size_t(uint64_t offset, void* buffer, size_t size)>
 bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std::string& error);
 
 // Why the audio of a readable layout cannot be rendered by either renderer
-// (cut short, no audio, a rate outside the engine's bounds), or empty.
-std::string wavAudioProblem(const WavLayout& layout);
+// (a format the reverb does not take, cut short, no audio, a rate outside
+// the engine's bounds), or empty; the sample layout when it can.
+std::string wavAudioProblem(const WavLayout& layout, SampleLayout* samples = nullptr);
+
+// The one line both renderers refuse a WAV file with (shownName as
+// messages show it), or empty with the file's layout and sample layout.
+std::string wavInputRefusal(const ReadAt& read, uint64_t fileSize, const std::string& shownName, WavLayout& layout,
+                            SampleLayout& samples);
 
 // What the graph host adds: layouts the system's WAVE parser (Wine's, under
-// Wine) reads wrongly or not at all, though lxrender reads them, or empty.
+// Wine) reads wrongly or not at all, though lxrender reads them (a plain
+// file of 3 or 7 channels, fewer valid bits than the container, an odd
+// data size, ...), or empty.
 std::string graphParserProblem(const WavLayout& layout);
 
 // Bytes of audio the WAVE parser is known to deliver in full.

@@ -182,7 +182,8 @@ int RunEditor(const HostOptions& o) {
 
     std::string error;
     WavLayout layout;
-    if (!InspectInput(Widen(o.input), layout, error)) return Fail(error);
+    SampleLayout samples;
+    if (!InspectInput(Widen(o.input), layout, samples, error)) return Fail(error);
     // The setting may go back where it came from, but never over the audio.
     for (const std::string* written : {&o.saveSettings, &o.screenshot}) {
         if (!written->empty() && SameFile(Widen(*written), Widen(o.input)))

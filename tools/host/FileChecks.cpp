@@ -32,7 +32,7 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-bool InspectInput(const std::wstring& path, WavLayout& layout, std::string& error) {
+bool InspectInput(const std::wstring& path, WavLayout& layout, SampleLayout& samples, std::string& error) {
     const std::string name = "'" + DisplayPath(path) + "'";
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -52,11 +52,9 @@ bool InspectInput(const std::wstring& path, WavLayout& layout, std::string& erro
     std::string problem;
     if (!GetFileSizeEx(file, &size))
         problem = "cannot read " + name + ": " + HResultText(HRESULT_FROM_WIN32(GetLastError()));
-    else if (!readWavLayout(read, static_cast<uint64_t>(size.QuadPart), layout, problem))
-        problem = name + " is not a WAV file the WAVE parser can read: " + problem;
-    else if (!(problem = wavAudioProblem(layout)).empty())
-        problem = name + ": " + problem;
-    else if (!(problem = graphParserProblem(layout)).empty())
+    else
+        problem = wavInputRefusal(read, static_cast<uint64_t>(size.QuadPart), DisplayPath(path), layout, samples);
+    if (problem.empty() && !(problem = graphParserProblem(layout)).empty())
         problem = "cannot render " + name + " through the graph: " + problem;
     CloseHandle(file);
     error = problem;

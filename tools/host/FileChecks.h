@@ -13,7 +13,7 @@
 // index, however they are spelt), else the same full path.
 bool SameFile(const std::wstring& a, const std::wstring& b);
 
-// The input's layout, or false with a one-line reason (naming the file as
-// shown) when either renderer would refuse it or the WAVE parser would not
-// deliver all of it.
-bool InspectInput(const std::wstring& path, WavLayout& layout, std::string& error);
+// The input's layout and its samples' layout, or false with a one-line
+// reason (naming the file as shown) when either renderer would refuse it or
+// the WAVE parser would not deliver all of it.
+bool InspectInput(const std::wstring& path, WavLayout& layout, SampleLayout& samples, std::string& error);

@@ -1,5 +1,15 @@
 #include "HostOptions.h"
 
+#include "OutputType.h"
+
+std::string HostOptions::shownName(const std::string& path) const {
+    for (const std::string& s : shownAs) {
+        const size_t bar = s.find('|');
+        if (s.compare(0, bar, path) == 0 && bar == path.size()) return s.substr(bar + 1);
+    }
+    return path;
+}
+
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
     std::vector<std::string> rest = args;
     if (!rest.empty() && rest.front() == "editor") {
@@ -10,10 +20,12 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
     while (in.next()) {
         if (o.editor && in.is("--screenshot")) {
             if (!in.pathValue(o.screenshot, error)) return false;
-        } else if (in.is("--load-settings")) {
-            if (!in.pathValue(o.loadSettings, error)) return false;
-        } else if (in.is("--save-settings")) {
-            if (!in.pathValue(o.saveSettings, error)) return false;
+        } else if (in.is("--usage-of")) {
+            if (!in.value(o.usageOf, error)) return false;
+            if (wrapperUsageText(o.usageOf).empty()) {
+                error = "option --usage-of: no wrapper '" + o.usageOf + "'";
+                return false;
+            }
         } else if (in.is("--show-as")) {
             std::string v;
             if (!in.value(v, error)) return false;
@@ -28,15 +40,8 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
             return false;
         }
     }
-    if (o.help || o.listPresets) return true;
-
-    if (o.presetGiven && !o.loadSettings.empty()) {
-        error = "give either --preset or --load-settings, not both";
-        return false;
-    }
-    // Overrides are checked now, so that a typo fails before any work.
-    ReverbParams scratch;
-    if (!o.presetRecord(scratch, error)) return false;
+    if (o.help || o.listPresets || !o.usageOf.empty()) return true;
+    if (!o.checkCommon(error)) return false;
 
     if (o.editor) {
         if (!o.output.empty()) {
@@ -58,11 +63,63 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
         error = "no output: give -o FILE.wav";
         return false;
     }
-    return true;
+    // Judged by the name the user gave, where a wrapper renamed it.
+    OutputType type;
+    return outputTypeOf(o.shownName(o.output), true, type, error);
 }
 
-const char* hostUsageText() {
-    return R"(Usage: lxhost [options] INPUT.wav -o OUTPUT.wav
+namespace {
+
+// What lxhost and its wrapper say alike of the input and output.
+const char* const FILES_TEXT = R"(The input is a WAV file of 8-bit (unsigned), 16, 24 or 32-bit integer or 32-bit
+float samples, plain or WAVE_FORMAT_EXTENSIBLE, with 1 to 8 channels, at a
+rate the reverb supports, holding at least one frame and at most 2 GiB of
+audio. The output WAV has the input's sample format and rate (extensible
+when the input was): mono input gives stereo (or mono with --mono-out),
+stereo stays stereo, and from 3 channels on the reverb works on the front
+pair and the other channels pass through. It is written to a temporary file
+next to the output's name and renamed when complete (never over the input
+or a settings file); that name ends in .wav or has no extension.
+)";
+
+}  // namespace
+
+std::string wrapperUsageText(const std::string& wrapper) {
+    if (wrapper != "render") return {};
+    return std::string(R"(Usage: scripts/render IN.wav OUT.wav [options]
+       scripts/render [reverb options] --save-settings FILE
+       scripts/render --help | --list-presets
+
+Renders a WAV file through the real DirectShow graph under Wine: File Source
+(Async), Wine's WAVE parser, the "Lx Vantre Reverb" filter from the
+registered LxReverb.dll, and a WAV writer, without a clock, until the reverb
+tail (1.5 times the decay time) has been written. Linux paths, taken
+literally.
+
+)") + FILES_TEXT +
+           R"(
+Reverb:
+)" + reverbOptionsHelp() +
+           R"(
+Other:
+  --arch x86|x64           the 32-bit (default) or the 64-bit DLL and host
+  --list-presets           print the factory presets and exit
+  -q, --quiet              no progress bar and no summary line
+  -v, --verbose            also show what Wine and GStreamer print (else they
+                           go to build/win32/render-wine.log)
+  -h, --help               print this help and exit
+
+Exit status: 0 done, 1 failed (one line on stderr says why), 2 bad usage.
+
+Examples:
+  scripts/render song.wav wet.wav --preset church --set mixPercent=30
+  scripts/render --preset 5 --set decayTenths=40 --save-settings hall.lxs
+  scripts/render song.wav wet.wav --load-settings hall.lxs
+)";
+}
+
+std::string hostUsageText() {
+    return std::string(R"(Usage: lxhost [options] INPUT.wav -o OUTPUT.wav
        lxhost [reverb options] --save-settings FILE
        lxhost editor INPUT.wav [reverb options] [--save-settings FILE]
               [--screenshot FILE.png]
@@ -72,20 +129,11 @@ the system's WAVE parser, the "Lx Vantre Reverb" filter from the registered
 LxReverb.dll, and a WAV writer. The graph runs without a clock (as fast as
 it goes) until the reverb tail (1.5 times the decay time) has been written.
 
-INPUT is a 16-bit PCM or 32-bit float WAV file, mono or stereo, at a rate
-the reverb supports, holding at least one frame and at most 2 GiB of audio.
-The output WAV has the input's sample format and rate; it is stereo, or mono
-for mono input with --mono-out. It is written to a temporary file next to
-OUTPUT and renamed when complete (never over INPUT or a settings file).
---save-settings writes only after a successful render.
-
+)") + FILES_TEXT +
+           R"(
 Reverb:
-)" LX_REVERB_OPTIONS_HELP R"(  --load-settings FILE     start from a setting saved by --save-settings (the
-                           filter's 168-byte persisted stream) instead of a
-                           preset; --set and --mono-out still apply on top
-  --save-settings FILE     store the setting used, in the same format; without
-                           INPUT and -o nothing is rendered
-
+)" + reverbOptionsHelp() +
+           R"(
 Editor:
   editor                   play INPUT in a loop at real-time pace (to the sound
                            card, or a null renderer without one) and open the
@@ -100,6 +148,8 @@ Other:
   --messages-to-stdout     this program's messages and progress bar on stdout,
                            apart from what system libraries print on stderr
   --show-as "PATH|NAME"    call the file PATH (as given) NAME in messages
+  --usage-of render        print the usage text of the Linux wrapper
+                           scripts/render instead of this one
   -q, --quiet              no progress bar and no summary line
   -h, --help               print this help and exit
 

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AudioFormat.h"
 #include "MediaType.h"
 #include "ParamOptions.h"
 #include "ReverbLimits.h"
 #include "PendingFile.h"
 #include "ProgressBar.h"
 #include "Text.h"
+#include "WaveFormat.h"
 #include "WavWriterFilter.h"
 
 using Microsoft::WRL::ComPtr;
@@ -61,28 +61,9 @@ const char* EventName(LONG code) {
 
 std::string DescribeAudioType(const AM_MEDIA_TYPE& type) {
     if (!IsEqualGUID(type.majortype, MEDIATYPE_Audio)) return "not audio";
-    const WAVEFORMATEX* wave = WaveFormatOf(type);
-    if (!wave) return "audio without a wave format";
-    const WORD effective = EffectiveFormatTag(type);
-    const WORD tag = effective ? effective : wave->wFormatTag;
-    char kind[64];
-    if (tag == WAVE_FORMAT_PCM)
-        std::snprintf(kind, sizeof kind, "%u-bit PCM", wave->wBitsPerSample);
-    else if (tag == WAVE_FORMAT_IEEE_FLOAT)
-        std::snprintf(kind, sizeof kind, "%u-bit float", wave->wBitsPerSample);
-    else
-        std::snprintf(kind, sizeof kind, "format tag 0x%04x", tag);
-    char channels[32];
-    if (wave->nChannels == 1)
-        std::snprintf(channels, sizeof channels, "mono");
-    else if (wave->nChannels == 2)
-        std::snprintf(channels, sizeof channels, "stereo");
-    else
-        std::snprintf(channels, sizeof channels, "%u channels", wave->nChannels);
-    char text[160];
-    std::snprintf(text, sizeof text, "%s, %s, %lu Hz", kind, channels,
-                  static_cast<unsigned long>(wave->nSamplesPerSec));
-    return text;
+    WaveFormatBlock format;
+    if (!type.pbFormat || !readWaveFormat(type.pbFormat, type.cbFormat, format)) return "audio without a wave format";
+    return describeWaveFormat(format) + ", " + std::to_string(format.sampleRate) + " Hz";
 }
 
 bool CheckInputFile(const std::wstring& path, std::string& error) {
@@ -156,7 +137,8 @@ bool ReverbGraph::Connect(IPin* out, IPin* in, std::string& error, const std::st
     return false;
 }
 
-bool ReverbGraph::Build(const std::wstring& input, const std::wstring& outputPath, std::string& error) {
+bool ReverbGraph::Build(const std::wstring& input, const std::wstring& outputPath, const SampleLayout& fileLayout,
+                        std::string& error) {
     ComPtr<IPin> reverbOut;
     if (!BuildFront(input, reverbOut, error)) return false;
 
@@ -168,6 +150,7 @@ bool ReverbGraph::Build(const std::wstring& input, const std::wstring& outputPat
     }
     HRESULT hr = graph_->AddFilter(writer_, L"WAV Writer");
     if (SUCCEEDED(hr)) hr = writer_->SetFileName(outputPath.c_str(), nullptr);
+    if (SUCCEEDED(hr)) hr = writer_->SetFileLayout(fileLayout);
     if (FAILED(hr)) {
         error = "cannot add the WAV writer to the graph: " + HResultText(hr);
         return false;
@@ -266,8 +249,7 @@ bool ReverbGraph::BuildFront(const std::wstring& input, ComPtr<IPin>& reverbOut,
         CMediaType offered;
         const std::string format = FirstOfferedType(parserOut.Get(), offered) ? DescribeAudioType(offered)
                                                                                : std::string("unknown format");
-        error = "the reverb filter refuses the format of " + inputName_ + " (" + format +
-                "); it takes 16-bit PCM or 32-bit float, mono or stereo";
+        error = "the reverb filter refuses the format of " + inputName_ + " (" + format + ")";
         return false;
     }
     return true;
@@ -287,8 +269,9 @@ bool ReverbGraph::Run(bool progress, RenderSummary& summary, std::string& error)
     }
     graph_.As(&seeking);
 
-    summary.format = writer_->Format();
-    const DWORD rate = summary.format.nSamplesPerSec;
+    summary.layout = writer_->FileLayout();
+    summary.rate = writer_->Rate();
+    const DWORD rate = summary.rate;
     ReverbParamsEx params = {};
     control_->GetParameters(ALL_PARAMS, &params);
     summary.tailFrames = static_cast<uint64_t>(ReverbLimits::tailFrames(params.params.decayTenths, rate));

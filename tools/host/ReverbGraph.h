@@ -11,11 +11,13 @@
 #include <string>
 
 #include "ReverbControl.h"
+#include "SampleLayout.h"
 
 class CWavWriter;
 
 struct RenderSummary {
-    WAVEFORMATEX format = {};  // what was written
+    SampleLayout layout;       // what was written
+    DWORD rate = 0;
     uint64_t frames = 0;       // frames written
     uint64_t tailFrames = 0;   // of those, the tail after the input's end
 };
@@ -32,8 +34,10 @@ public:
     IReverbControl* Control() const { return control_.Get(); }
     IPersistStream* Persist() const { return persist_.Get(); }
 
-    // Builds the graph for input, with the writer aimed at outputPath.
-    bool Build(const std::wstring& input, const std::wstring& outputPath, std::string& error);
+    // Builds the graph for input, with the writer aimed at outputPath and
+    // writing the file in fileLayout.
+    bool Build(const std::wstring& input, const std::wstring& outputPath, const SampleLayout& fileLayout,
+               std::string& error);
     // Builds the graph for input with the system's audio renderer at the end,
     // or a null renderer where there is no sound device; either keeps the
     // graph's clock, so the audio goes at real-time pace.

@@ -2,10 +2,8 @@
 
 #include <shlwapi.h>
 
-#include <cstring>
-
 #include "PendingFile.h"
-#include "ReverbControl.h"
+#include "SavedSetting.h"
 #include "Text.h"
 
 bool LoadSettingsFile(IPersistStream* filter, const std::wstring& path, std::string& error) {
@@ -19,16 +17,15 @@ bool LoadSettingsFile(IPersistStream* filter, const std::wstring& path, std::str
         return false;
     }
     LARGE_INTEGER size = {};
-    BYTE header[20] = {};
+    BYTE bytes[SAVED_SETTING_READ] = {};
     DWORD read = 0;
     const bool sized = GetFileSizeEx(file, &size);
-    const bool readOk = ReadFile(file, header, sizeof header, &read, nullptr);
+    const bool readOk = ReadFile(file, bytes, sizeof bytes, &read, nullptr);
     CloseHandle(file);
-    DWORD declared = 0;
-    std::memcpy(&declared, header, 4);
-    if (!sized || !readOk || size.QuadPart != SETTINGS_FILE_BYTES || read != sizeof header ||
-        declared != SETTINGS_FILE_BYTES || std::memcmp(header + 4, &IID_IReverbControl, 16) != 0) {
-        error = name + " is not a reverb settings file (expected the 168 bytes that --save-settings writes)";
+    const std::string problem =
+        savedSettingProblem(bytes, readOk ? read : 0, sized ? static_cast<uint64_t>(size.QuadPart) : 0);
+    if (!problem.empty()) {
+        error = name + " " + problem;
         return false;
     }
 

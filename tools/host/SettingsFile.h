@@ -7,8 +7,6 @@
 
 #include <string>
 
-constexpr DWORD SETTINGS_FILE_BYTES = 168;
-
 // Checks the file (size, header) and hands it to the filter's Load. False
 // with a one-line reason.
 bool LoadSettingsFile(IPersistStream* filter, const std::wstring& path, std::string& error);

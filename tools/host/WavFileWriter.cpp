@@ -2,16 +2,9 @@
 
 #include <vector>
 
-namespace {
+#include "WaveFormat.h"
 
-void Put32(std::vector<BYTE>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
-}
-void Put16(std::vector<BYTE>& b, uint16_t v) {
-    b.push_back(static_cast<BYTE>(v));
-    b.push_back(static_cast<BYTE>(v >> 8));
-}
-void PutTag(std::vector<BYTE>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+namespace {
 
 HRESULT LastError() {
     const DWORD error = GetLastError();
@@ -22,41 +15,13 @@ HRESULT LastError() {
 
 WavFileWriter::~WavFileWriter() { Close(); }
 
-HRESULT WavFileWriter::Open(const std::wstring& path, const WAVEFORMATEX& format) {
+HRESULT WavFileWriter::Open(const std::wstring& path, const SampleLayout& layout, DWORD rate) {
     Close();
-    const bool pcm16 = format.wFormatTag == WAVE_FORMAT_PCM && format.wBitsPerSample == 16;
-    const bool float32 = format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32;
-    if ((!pcm16 && !float32) || format.nChannels == 0) return E_INVALIDARG;
-
-    format_ = format;
-    format_.nBlockAlign = static_cast<WORD>(format.nChannels * format.wBitsPerSample / 8);
-    format_.nAvgBytesPerSec = format.nSamplesPerSec * format_.nBlockAlign;
-    format_.cbSize = 0;
-    isFloat_ = float32;
+    if (!SampleLayouts::supported(layout) || rate == 0) return E_INVALIDARG;
+    layout_ = layout;
+    rate_ = rate;
     dataBytes_ = 0;
-
-    // Float files carry the 18-byte format and a fact chunk, as other
-    // non-PCM WAV files do.
-    std::vector<BYTE> h;
-    PutTag(h, "RIFF");
-    Put32(h, 0);
-    PutTag(h, "WAVE");
-    PutTag(h, "fmt ");
-    Put32(h, isFloat_ ? 18 : 16);
-    Put16(h, format_.wFormatTag);
-    Put16(h, format_.nChannels);
-    Put32(h, format_.nSamplesPerSec);
-    Put32(h, format_.nAvgBytesPerSec);
-    Put16(h, format_.nBlockAlign);
-    Put16(h, format_.wBitsPerSample);
-    if (isFloat_) {
-        Put16(h, 0);
-        PutTag(h, "fact");
-        Put32(h, 4);
-        Put32(h, 0);
-    }
-    PutTag(h, "data");
-    Put32(h, 0);
+    const std::vector<uint8_t> h = wavHeader(layout, rate, 0);
     headerBytes_ = static_cast<uint32_t>(h.size());
 
     file_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -73,7 +38,7 @@ HRESULT WavFileWriter::Open(const std::wstring& path, const WAVEFORMATEX& format
 HRESULT WavFileWriter::Write(const void* data, size_t bytes) {
     if (!IsOpen()) return E_UNEXPECTED;
     // The RIFF size field counts everything after itself.
-    if (dataBytes_ + bytes + headerBytes_ - 8 > 0xFFFFFFFFull) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    if (dataBytes_ + bytes > wavDataLimit(headerBytes_)) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
     HRESULT hr = WriteAll(data, static_cast<DWORD>(bytes));
     if (SUCCEEDED(hr)) dataBytes_ += bytes;
     return hr;
@@ -88,12 +53,8 @@ HRESULT WavFileWriter::Finish() {
         const BYTE zero = 0;
         hr = WriteAll(&zero, 1);
     }
-    const uint32_t data = static_cast<uint32_t>(dataBytes_);
-    const uint32_t riff = headerBytes_ - 8 + data + (pad ? 1 : 0);
-    const uint32_t frames = format_.nBlockAlign ? data / format_.nBlockAlign : 0;
-    if (SUCCEEDED(hr)) hr = WriteAt(4, &riff, 4);
-    if (SUCCEEDED(hr) && isFloat_) hr = WriteAt(headerBytes_ - 12, &frames, 4);
-    if (SUCCEEDED(hr)) hr = WriteAt(headerBytes_ - 4, &data, 4);
+    const std::vector<uint8_t> h = wavHeader(layout_, rate_, dataBytes_);
+    if (SUCCEEDED(hr)) hr = WriteAt(0, h.data(), static_cast<DWORD>(h.size()));
     if (SUCCEEDED(hr) && !FlushFileBuffers(file_)) hr = LastError();
     if (SUCCEEDED(hr) && !MarkForDeletion(false)) hr = LastError();
     if (!CloseHandle(file_) && SUCCEEDED(hr)) hr = LastError();

@@ -1,6 +1,7 @@
 #pragma once
-// Writes a 16-bit PCM or 32-bit float WAV file as data arrives: a header with
-// placeholder sizes first, the sizes patched in when the file is finished.
+// Writes a WAV file of any layout the reverb takes as data arrives, with the
+// header both renderers write: placeholder sizes first, the sizes patched in
+// when the file is finished.
 // Until then the file is marked for deletion, so an unfinished file goes
 // away when it is closed, and also when the process is killed.
 
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "SampleLayout.h"
+
 class WavFileWriter {
 public:
     WavFileWriter() = default;
@@ -17,9 +20,8 @@ public:
     WavFileWriter(const WavFileWriter&) = delete;
     WavFileWriter& operator=(const WavFileWriter&) = delete;
 
-    // Creates (or truncates) path for interleaved frames of this format; the
-    // format must be PCM with 16 bits or IEEE float with 32 bits.
-    HRESULT Open(const std::wstring& path, const WAVEFORMATEX& format);
+    // Creates (or truncates) path for interleaved frames of a supported layout.
+    HRESULT Open(const std::wstring& path, const SampleLayout& layout, DWORD rate);
     // Appends whole or partial frames; E_FAIL style results on write errors,
     // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) beyond what a WAV can hold.
     HRESULT Write(const void* data, size_t bytes);
@@ -37,8 +39,8 @@ private:
     bool MarkForDeletion(bool remove);
 
     HANDLE file_ = INVALID_HANDLE_VALUE;
-    WAVEFORMATEX format_ = {};
-    bool isFloat_ = false;
+    SampleLayout layout_;
+    DWORD rate_ = 0;
     uint32_t headerBytes_ = 0;
     uint64_t dataBytes_ = 0;
 };

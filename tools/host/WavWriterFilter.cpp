@@ -6,47 +6,50 @@
 #include <cwchar>
 #include <new>
 
-#include "AudioFormat.h"
 #include "PosPassThru.h"
+#include "WaveFormat.h"
 
-bool PlainAudioFormat(const AM_MEDIA_TYPE& type, WAVEFORMATEX& format) {
+bool AudioLayoutOf(const AM_MEDIA_TYPE& type, SampleLayout& layout, DWORD& rate) {
     if (!IsEqualGUID(type.majortype, MEDIATYPE_Audio)) return false;
     if (!IsEqualGUID(type.formattype, FORMAT_WaveFormatEx) && !IsEqualGUID(type.formattype, GUID_NULL))
         return false;
-    const WAVEFORMATEX* wave = WaveFormatOf(type);
-    if (!wave) return false;
-    // Samples must fill their containers: no 20-in-24-bit and the like.
-    if (IsExtensibleFormat(type)) {
-        const WORD valid = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(wave)->Samples.wValidBitsPerSample;
-        if (valid && valid != wave->wBitsPerSample) return false;
-    }
-    const WORD tag = EffectiveFormatTag(type);
-    const bool pcm16 = tag == WAVE_FORMAT_PCM && wave->wBitsPerSample == 16;
-    const bool float32 = tag == WAVE_FORMAT_IEEE_FLOAT && wave->wBitsPerSample == 32;
-    if ((!pcm16 && !float32) || wave->nChannels == 0 || wave->nSamplesPerSec == 0) return false;
-    return NormalisedWaveFormat(type, &format);
+    WaveFormatBlock format;
+    if (!type.pbFormat || !readWaveFormat(type.pbFormat, type.cbFormat, format) || format.sampleRate == 0 ||
+        !waveLayout(format, layout).empty())
+        return false;
+    rate = format.sampleRate;
+    return true;
 }
+
+namespace {
+
+// The same samples: a file's layout may differ from a type's in its mask
+// and in whether it is extensible.
+bool SameSamples(const SampleLayout& a, const SampleLayout& b) {
+    return a.encoding == b.encoding && a.containerBits == b.containerBits && a.validBits == b.validBits &&
+           a.channels == b.channels;
+}
+
+}  // namespace
 
 CWavWriterPin::CWavWriterPin(CWavWriter* filter, CCritSec* lock)
     : CBaseInputPin(filter, lock, L"In", L"In"), writer_(filter) {}
 
 HRESULT CWavWriterPin::CheckMediaType(const CMediaType* type) {
-    WAVEFORMATEX format;
-    if (!PlainAudioFormat(*type, format)) return VFW_E_TYPE_NOT_ACCEPTED;
+    SampleLayout layout;
+    DWORD rate;
+    if (!AudioLayoutOf(*type, layout, rate)) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (writer_->fileLayoutGiven_ && !SameSamples(layout, writer_->fileLayout_)) return VFW_E_TYPE_NOT_ACCEPTED;
     // Once connected, a type attached to a sample may not change the format:
     // a WAV file has one.
-    if (IsConnected()) {
-        const WAVEFORMATEX& now = writer_->format_;
-        if (format.wFormatTag != now.wFormatTag || format.nChannels != now.nChannels ||
-            format.nSamplesPerSec != now.nSamplesPerSec)
-            return VFW_E_TYPE_NOT_ACCEPTED;
-    }
+    if (IsConnected() && (!SameSamples(layout, writer_->layout_) || rate != writer_->rate_))
+        return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 
 HRESULT CWavWriterPin::SetMediaType(const CMediaType* type) {
     HRESULT hr = CBaseInputPin::SetMediaType(type);
-    if (SUCCEEDED(hr) && !PlainAudioFormat(*type, writer_->format_)) hr = VFW_E_TYPE_NOT_ACCEPTED;
+    if (SUCCEEDED(hr) && !AudioLayoutOf(*type, writer_->layout_, writer_->rate_)) hr = VFW_E_TYPE_NOT_ACCEPTED;
     return hr;
 }
 
@@ -184,13 +187,24 @@ HRESULT STDMETHODCALLTYPE CWavWriter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* 
     return S_OK;
 }
 
+HRESULT CWavWriter::SetFileLayout(const SampleLayout& layout) {
+    CAutoLock lock(&lock_);
+    if (!IsStopped() || pin_.IsConnected()) return VFW_E_WRONG_STATE;
+    if (!SampleLayouts::supported(layout)) return E_INVALIDARG;
+    fileLayout_ = layout;
+    fileLayoutGiven_ = true;
+    return S_OK;
+}
+
+SampleLayout CWavWriter::FileLayout() const { return fileLayoutGiven_ ? fileLayout_ : layout_; }
+
 HRESULT CWavWriter::StartFile() {
     if (path_.empty()) return E_UNEXPECTED;
     framesWritten_ = 0;
     result_ = S_OK;
     finished_ = false;
     completePending_ = false;
-    HRESULT hr = file_.Open(path_, format_);
+    HRESULT hr = file_.Open(path_, FileLayout(), rate_);
     if (FAILED(hr)) result_ = hr;
     return hr;
 }
@@ -206,7 +220,7 @@ HRESULT CWavWriter::WriteSample(IMediaSample* sample, HRESULT& failure) {
         if (Fail(hr)) failure = hr;
         return S_FALSE;
     }
-    framesWritten_ = file_.DataBytes() / format_.nBlockAlign;
+    framesWritten_ = file_.DataBytes() / static_cast<uint64_t>(layout_.blockAlign());
     return S_OK;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A renderer that writes what it receives to a WAV file, in the connected
-// type's sample format: 16-bit PCM or 32-bit float, any channel count and
-// rate. The file is created when the filter is paused from stopped, and
+// type's sample layout (any the reverb takes: 8 to 32-bit integer or 32-bit
+// float, 1 to 8 channels, plain or extensible), or in the layout the host
+// names for the file when the type may say it differently (a parser that
+// gives a plain file's samples as extensible). The file is created when the filter is paused from stopped, and
 // finished (sizes in the header) at end of stream, before EC_COMPLETE; a
 // file that is not finished (a stop before the end, a failure) is removed.
 // Position and duration queries pass upstream.
@@ -14,6 +16,7 @@
 
 #include "BaseFilter.h"
 #include "BaseInputPin.h"
+#include "SampleLayout.h"
 #include "WavFileWriter.h"
 
 class CPosPassThru;
@@ -66,8 +69,12 @@ public:
     HRESULT Result() const { return result_.load(); }
     // True once the file is complete on disk.
     bool Finished() const { return finished_.load(); }
-    // The format being written (valid once connected).
-    const WAVEFORMATEX& Format() const { return format_; }
+    // Before connecting: the file gets this layout (extensible or not, its
+    // mask); the connected type must carry the same samples.
+    HRESULT SetFileLayout(const SampleLayout& layout);
+    // The layout and rate being written (valid once connected).
+    SampleLayout FileLayout() const;
+    DWORD Rate() const { return rate_; }
 
 private:
     CWavWriter();
@@ -88,13 +95,16 @@ private:
     CPosPassThru* position_ = nullptr;
     std::wstring path_;
     WavFileWriter file_;
-    WAVEFORMATEX format_ = {};
+    SampleLayout layout_;  // of the connected type
+    DWORD rate_ = 0;
+    SampleLayout fileLayout_;
+    bool fileLayoutGiven_ = false;
     std::atomic<uint64_t> framesWritten_{0};
     std::atomic<HRESULT> result_{S_OK};
     std::atomic<bool> finished_{false};
     bool completePending_ = false;
 };
 
-// The plain WAVEFORMATEX of a 16-bit PCM or 32-bit float audio type (also
-// when it comes as WAVE_FORMAT_EXTENSIBLE); false for anything else.
-bool PlainAudioFormat(const AM_MEDIA_TYPE& type, WAVEFORMATEX& format);
+// The sample layout and rate of an audio type whose format block the
+// reverb takes (plain or extensible); false for anything else.
+bool AudioLayoutOf(const AM_MEDIA_TYPE& type, SampleLayout& layout, DWORD& rate);

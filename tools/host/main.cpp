@@ -2,6 +2,8 @@
 // graph. See --help.
 
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <objbase.h>
 
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include "PrintableText.h"
 #include "ReverbGraph.h"
 #include "ReverbLimits.h"
+#include "WaveFormat.h"
 #include "SettingsFile.h"
+#include "SummaryLine.h"
 #include "Text.h"
 
 namespace {
@@ -45,13 +49,10 @@ bool CheckFileRoles(const HostOptions& o, std::string& error) {
 }
 
 // The output's size from the input's: a WAV's 32-bit sizes bound it.
-bool CheckOutputSize(const WavLayout& in, ReverbGraph& graph, std::string& error) {
-    ReverbParamsEx record = {};
-    graph.Control()->GetParameters(ALL_PARAMS, &record);
-    const uint64_t channels = in.channels == 1 && !record.stereoOutput ? 1 : 2;
+bool CheckOutputSize(const WavLayout& in, const SampleLayout& out, int32_t decayTenths, std::string& error) {
     const uint64_t frames =
-        in.frames() + static_cast<uint64_t>(ReverbLimits::tailFrames(record.params.decayTenths, in.sampleRate));
-    if (frames * channels * (in.bitsPerSample / 8) + 64 > 0xFFFFFFFFull) {
+        in.frames() + static_cast<uint64_t>(ReverbLimits::tailFrames(decayTenths, in.format.sampleRate));
+    if (frames * static_cast<uint64_t>(out.blockAlign()) > wavDataLimit(wavHeader(out, 0, 0).size())) {
         error = "the output would pass the 4 GiB a WAV file can hold (lxrender writes it as RF64)";
         return false;
     }
@@ -66,7 +67,8 @@ int Render(const HostOptions& o) {
     if (!CheckFileRoles(o, error)) return Fail(error);
     // The cheap checks first: a mistyped input fails before any COM work.
     WavLayout input;
-    if (!o.input.empty() && !InspectInput(Widen(o.input), input, error)) return Fail(error);
+    SampleLayout samples;
+    if (!o.input.empty() && !InspectInput(Widen(o.input), input, samples, error)) return Fail(error);
     ReverbGraph graph;
     if (!graph.CreateFilter(error)) return Fail(error);
     if (!ConfigureFilter(o, graph, error)) return Fail(error);
@@ -74,7 +76,12 @@ int Render(const HostOptions& o) {
         if (!SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error)) return Fail(error);
         return 0;
     }
-    if (!CheckOutputSize(input, graph, error)) return Fail(error);
+    // The file takes the form the input file implies, whatever form the
+    // parser gives its samples in.
+    ReverbParamsEx record = {};
+    graph.Control()->GetParameters(ALL_PARAMS, &record);
+    const SampleLayout outputLayout = SampleLayouts::output(samples, record.stereoOutput);
+    if (!CheckOutputSize(input, outputLayout, record.params.decayTenths, error)) return Fail(error);
 
     const std::wstring output = Widen(o.output);
     const std::string shown = DisplayPath(output);
@@ -84,7 +91,7 @@ int Render(const HostOptions& o) {
     WatchForInterrupt();
 
     RenderSummary summary;
-    if (!graph.Build(Widen(o.input), pending.TempPath(), error) || !graph.Run(!o.quiet, summary, error)) {
+    if (!graph.Build(Widen(o.input), pending.TempPath(), outputLayout, error) || !graph.Run(!o.quiet, summary, error)) {
         pending.Discard();
         if (graph.WasInterrupted()) {
             Say("lxhost: interrupted; '%s' left as it was\n", shown.c_str());
@@ -101,7 +108,6 @@ int Render(const HostOptions& o) {
                     std::to_string(input.frames()) + " frames in '" + DisplayPath(Widen(o.input)) + "'; '" +
                     shown + "' left as it was");
     }
-    ReverbParamsEx record = {};
     graph.Control()->GetParameters(ALL_PARAMS, &record);
     // The source still holds the input open.
     graph.Close();
@@ -111,20 +117,19 @@ int Render(const HostOptions& o) {
     if (!o.saveSettings.empty() && !SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error))
         return Fail("wrote '" + shown + "' but " + error);
 
-    if (!o.quiet) {
-        const double rate = summary.format.nSamplesPerSec;
-        Say("lxhost: wrote %s: %s, %s, %lu Hz, %.2f s input + %.2f s tail, preset \"%s\"\n", shown.c_str(),
-            summary.format.nChannels == 1 ? "mono" : "stereo",
-            summary.format.wFormatTag == WAVE_FORMAT_PCM ? "16-bit" : "32-bit float",
-            static_cast<unsigned long>(summary.format.nSamplesPerSec), rendered / rate,
-            (summary.frames - rendered) / rate, printableName(record.params.name).c_str());
-    }
+    if (!o.quiet)
+        Say("%s\n", summaryLine("lxhost", o.shownName(o.output), summary.layout, summary.rate, rendered,
+                                summary.frames - rendered, record.params.name)
+                        .c_str());
     return 0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Lines end in LF alone, as on the Linux side of a wrapper.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
     // Before parsing, so that a usage error goes the same way.
@@ -136,6 +141,10 @@ int wmain(int argc, wchar_t** argv) {
     if (!parseHostOptions(args, options, error)) {
         Say("lxhost: %s\n", printableLine(error).c_str());
         return 2;
+    }
+    if (!options.usageOf.empty()) {
+        std::fputs(wrapperUsageText(options.usageOf).c_str(), stdout);
+        return 0;
     }
     if (printHelpOrPresets(options, hostUsageText())) return 0;
     for (const std::string& s : options.shownAs) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cmath>
 #include <cstring>
 
@@ -39,92 +38,146 @@ bool cutShort(SNDFILE* file, std::string& detail) {
     return false;
 }
 
-// Room left in a plain WAV's 32-bit sizes for the header and the chunks
-// libsndfile adds (fmt, fact, PEAK), with a wide margin.
-constexpr uint64_t WAV_HEADER_ROOM = 4096;
-constexpr uint64_t WAV_DATA_LIMIT = 0xFFFFFFFFull - WAV_HEADER_ROOM;
+// Integer samples as libsndfile hands them (the value at the top of 32
+// bits) and as a layout stores them (little-endian, 8-bit unsigned).
+int32_t unpack(const uint8_t* p, int bytes) {
+    switch (bytes) {
+        case 1: return static_cast<int32_t>(static_cast<uint32_t>(p[0] ^ 0x80) << 24);
+        case 2: return static_cast<int32_t>(static_cast<uint32_t>(p[0] | p[1] << 8) << 16);
+        case 3: return static_cast<int32_t>(static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) << 8);
+        default: {
+            uint32_t u = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+            return static_cast<int32_t>(u);
+        }
+    }
+}
 
-int bytesPerSample(SampleFormat format) { return format == SampleFormat::Pcm16 ? 2 : 4; }
+void pack(int32_t v, int bytes, uint8_t* p) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    switch (bytes) {
+        case 1: p[0] = static_cast<uint8_t>((u >> 24) ^ 0x80); break;
+        case 2: p[0] = static_cast<uint8_t>(u >> 16); p[1] = static_cast<uint8_t>(u >> 24); break;
+        case 3:
+            p[0] = static_cast<uint8_t>(u >> 8);
+            p[1] = static_cast<uint8_t>(u >> 16);
+            p[2] = static_cast<uint8_t>(u >> 24);
+            break;
+        default:
+            for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+            break;
+    }
+}
 
-// The largest format chunk taken: the largest format needs a few dozen
-// bytes (ADPCM's coefficient tables about 50).
-constexpr uint32_t MAX_FORMAT_BYTES = 65536;
+bool isFloat(const SampleLayout& l) { return l.encoding == SampleEncoding::Float; }
 
-void putTag(std::vector<uint8_t>& out, const char* tag, uint32_t size) {
-    out.insert(out.end(), tag, tag + 4);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
+// The layout a file of libsndfile's subformat is given in: its own where a
+// layout holds it exactly, else 32-bit float.
+SampleLayout layoutOfSubformat(int subformat, int channels) {
+    SampleLayout l;
+    l.channels = channels;
+    l.encoding = SampleEncoding::Pcm;
+    switch (subformat) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: l.containerBits = 8; break;
+        case SF_FORMAT_PCM_16: l.containerBits = 16; break;
+        case SF_FORMAT_PCM_24: l.containerBits = 24; break;
+        case SF_FORMAT_PCM_32: l.containerBits = 32; break;
+        default:
+            l.encoding = SampleEncoding::Float;
+            l.containerBits = 32;
+            break;
+    }
+    l.validBits = l.containerBits;
+    return l;
 }
 
 }  // namespace
 
-WavContainer wavContainerFor(int64_t frames, int channels, SampleFormat format) {
-    if (frames < 0) return WavContainer::Rf64UnlessSmall;
-    const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels * bytesPerSample(format));
-    return bytes > WAV_DATA_LIMIT ? WavContainer::Rf64 : WavContainer::Wav;
+std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string& error) {
+    // Only a regular file is looked at first: a pipe's bytes are read once.
+    struct stat st;
+    char magic[12] = {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (S_ISREG(st.st_mode)) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        const bool wav = std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, "RIFF", 4) == 0 &&
+                         std::memcmp(magic + 8, "WAVE", 4) == 0;
+        std::fclose(f);
+        if (wav) {
+            auto source = std::make_unique<WavFileSource>();
+            if (!source->open(path, error)) return nullptr;
+            return source;
+        }
+    }
+    auto source = std::make_unique<SndfileSource>();
+    if (!source->open(path, error)) return nullptr;
+    return source;
 }
 
-// A RIFF WAVE file as libsndfile is given it: a header made of the RIFF,
-// fmt and data chunk heads (the fmt body copied), then the audio bytes,
-// read from the file where they stand.
-class WavView {
-public:
-    explicit WavView(std::FILE* file) : file_(file) {}
-    ~WavView() { std::fclose(file_); }
-    WavView(const WavView&) = delete;
-    WavView& operator=(const WavView&) = delete;
+WavFileSource::~WavFileSource() {
+    if (file_) std::fclose(file_);
+}
 
-    std::FILE* file() const { return file_; }
-    void show(std::vector<uint8_t> head, uint64_t dataOffset, uint64_t dataBytes) {
-        head_ = std::move(head);
-        dataOffset_ = dataOffset;
-        length_ = head_.size() + dataBytes;
+bool WavFileSource::open(const std::string& path, std::string& error) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "rb");
+    struct stat st;
+    if (!file_ || fstat(fileno(file_), &st) != 0) {
+        error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
+        return false;
     }
-    SF_VIRTUAL_IO* io() {
-        static SF_VIRTUAL_IO io = {&length, &seek, &read, &write, &tell};
-        return &io;
+    std::FILE* f = file_;
+    const ReadAt read = [f](uint64_t offset, void* buffer, size_t bytes) -> size_t {
+        if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+        return std::fread(buffer, 1, bytes, f);
+    };
+    WavLayout layout;
+    error = wavInputRefusal(read, static_cast<uint64_t>(st.st_size), path, layout, format_.layout);
+    if (!error.empty()) return false;
+    format_.rate = static_cast<int>(layout.format.sampleRate);
+    format_.frames = static_cast<int64_t>(layout.frames());
+    left_ = format_.frames;
+    if (fseeko(file_, static_cast<off_t>(layout.dataOffset), SEEK_SET) != 0) {
+        error = quoted(path) + ": read error: " + std::strerror(errno);
+        return false;
     }
+    return true;
+}
 
-private:
-    static WavView& of(void* user) { return *static_cast<WavView*>(user); }
-    static sf_count_t length(void* user) { return static_cast<sf_count_t>(of(user).length_); }
-    static sf_count_t tell(void* user) { return static_cast<sf_count_t>(of(user).pos_); }
-    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
-    static sf_count_t seek(sf_count_t offset, int whence, void* user) {
-        WavView& v = of(user);
-        const sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(v.pos_)
-                                : whence == SEEK_END ? static_cast<sf_count_t>(v.length_)
-                                                     : 0;
-        if (offset < -base) return -1;
-        v.pos_ = static_cast<uint64_t>(base + offset);
-        return static_cast<sf_count_t>(v.pos_);
+long WavFileSource::read(uint8_t* buffer, long frames, std::string& error) {
+    const size_t block = static_cast<size_t>(format_.layout.blockAlign());
+    const long want = static_cast<long>(std::min<int64_t>(frames, left_));
+    if (want <= 0) return 0;
+    const size_t got = std::fread(buffer, 1, block * static_cast<size_t>(want), file_);
+    if (std::ferror(file_)) {
+        error = quoted(path_) + ": read error: " + std::strerror(errno);
+        return -1;
     }
-    static sf_count_t read(void* buffer, sf_count_t count, void* user) {
-        WavView& v = of(user);
-        auto* out = static_cast<uint8_t*>(buffer);
-        uint64_t want = count <= 0 || v.pos_ >= v.length_ ? 0 : std::min<uint64_t>(count, v.length_ - v.pos_);
-        uint64_t done = 0;
-        if (want && v.pos_ < v.head_.size()) {
-            const uint64_t n = std::min<uint64_t>(want, v.head_.size() - v.pos_);
-            std::memcpy(out, v.head_.data() + v.pos_, n);
-            done = n;
-        }
-        if (done < want) {
-            const uint64_t at = v.dataOffset_ + (v.pos_ + done - v.head_.size());
-            if (fseeko(v.file_, static_cast<off_t>(at), SEEK_SET) == 0)
-                done += std::fread(out + done, 1, want - done, v.file_);
-        }
-        v.pos_ += done;
-        return static_cast<sf_count_t>(done);
+    const long whole = static_cast<long>(got / block);
+    if (whole < want) {
+        cut_ = true;
+        left_ = 0;
+    } else {
+        left_ -= whole;
     }
+    return whole;
+}
 
-    std::FILE* file_;
-    std::vector<uint8_t> head_;
-    uint64_t dataOffset_ = 0;
-    uint64_t length_ = 0;
-    uint64_t pos_ = 0;
-};
-
-SndfileSource::SndfileSource() = default;
+bool WavFileSource::finish(std::string& error) {
+    if (cut_) {
+        error = quoted(path_) + ": truncated file (it ended before its header said it would)";
+        return false;
+    }
+    return true;
+}
 
 SndfileSource::~SndfileSource() {
     if (file_) sf_close(file_);
@@ -134,104 +187,58 @@ bool SndfileSource::open(const std::string& path, std::string& error) {
     path_ = path;
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    // Only a regular file is looked at first: a pipe's bytes are read once.
-    struct stat st;
-    std::FILE* f = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
-    char magic[12] = {};
-    if (f && std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, "RIFF", 4) == 0 &&
-        std::memcmp(magic + 8, "WAVE", 4) == 0) {
-        view_ = std::make_unique<WavView>(f);
-        if (!openWav(static_cast<uint64_t>(st.st_size), error)) return false;
-        file_ = sf_open_virtual(view_->io(), SFM_READ, &info, view_.get());
-    } else {
-        if (f) std::fclose(f);
-        file_ = sf_open(path.c_str(), SFM_READ, &info);
-    }
+    file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (!file_) {
-        error = path + ": cannot read: " + sf_strerror(nullptr);
+        error = "cannot read " + quoted(path) + ": " + sf_strerror(nullptr);
         return false;
     }
-    if (info.channels < 1 || info.channels > 2) {
-        error = path + ": " + std::to_string(info.channels) + " channels; only mono and stereo are supported";
+    format_.layout = layoutOfSubformat(info.format & SF_FORMAT_SUBMASK, info.channels);
+    if (const char* problem = SampleLayouts::problem(format_.layout)) {
+        error = quoted(path) + ": " + std::to_string(info.channels) + " channels: " + problem;
         return false;
     }
     const std::string rate = rateProblem(info.samplerate);
     if (!rate.empty()) {
-        error = path + ": " + rate;
+        error = quoted(path) + ": " + rate;
         return false;
     }
     std::string detail;
     if (cutShort(file_, detail)) {
-        error = path + ": truncated file (" + detail + ")";
+        error = quoted(path) + ": truncated file (" + detail + ")";
         return false;
     }
     format_.rate = info.samplerate;
-    format_.channels = info.channels;
-    format_.format = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? SampleFormat::Pcm16
-                                                                           : SampleFormat::Float;
-    // libsndfile's mark for a length it cannot know (a pipe).
-    format_.frames = info.frames == SF_COUNT_MAX ? -1 : info.frames;
+    // A length the stream could not know: libsndfile's own mark, or on a
+    // pipe what it makes of a header's all-ones size (the usual mark of a
+    // stream written without knowing its length).
+    const bool unknown = info.frames == SF_COUNT_MAX ||
+                         (!info.seekable && info.frames >= (0xFFFFFFFFll - 65536) / format_.layout.blockAlign());
+    format_.frames = unknown ? -1 : info.frames;
     return true;
 }
 
-// Judged by the reader both renderers share, then shown to libsndfile
-// without the chunks it need not read.
-bool SndfileSource::openWav(uint64_t size, std::string& error) {
-    std::FILE* f = view_->file();
-    const ReadAt read = [f](uint64_t offset, void* buffer, size_t bytes) -> size_t {
-        if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-        return std::fread(buffer, 1, bytes, f);
-    };
-    WavLayout layout;
-    std::string why;
-    if (!readWavLayout(read, size, layout, why)) {
-        error = path_ + ": cannot read: " + why;
-        return false;
+long SndfileSource::read(uint8_t* buffer, long frames, std::string& error) {
+    const SampleLayout& l = format_.layout;
+    sf_count_t got;
+    if (isFloat(l)) {
+        got = sf_readf_float(file_, reinterpret_cast<float*>(buffer), frames);
+    } else {
+        ints_.resize(static_cast<size_t>(frames) * l.channels);
+        got = sf_readf_int(file_, ints_.data(), frames);
+        const int bytes = l.bytesPerSample();
+        for (size_t i = 0; i < static_cast<size_t>(got) * l.channels; ++i) pack(ints_[i], bytes, buffer + i * bytes);
     }
-    why = wavAudioProblem(layout);
-    if (why.empty() && layout.formatOffset + layout.formatBytes > size) why = "cannot read: its format chunk is cut short";
-    if (why.empty() && layout.formatBytes > MAX_FORMAT_BYTES)
-        why = "cannot read: its format chunk is too large (" + std::to_string(layout.formatBytes) + " bytes)";
-    if (!why.empty()) {
-        error = path_ + ": " + why;
-        return false;
-    }
-    const uint32_t padded = layout.formatBytes + (layout.formatBytes & 1);
-    std::vector<uint8_t> head;
-    const uint64_t length = 12 + 8 + padded + 8 + layout.audioBytes();
-    putTag(head, "RIFF", static_cast<uint32_t>(std::min<uint64_t>(length - 8, 0xFFFFFFFFu)));
-    head.insert(head.end(), {'W', 'A', 'V', 'E'});
-    putTag(head, "fmt ", layout.formatBytes);
-    head.resize(head.size() + padded);
-    if (read(layout.formatOffset, head.data() + 20, layout.formatBytes) != layout.formatBytes) {
-        error = path_ + ": cannot read: its format chunk is cut short";
-        return false;
-    }
-    putTag(head, "data", layout.declaredBytes);
-    view_->show(std::move(head), layout.dataOffset, layout.audioBytes());
-    return true;
-}
-
-long SndfileSource::checked(sf_count_t got, std::string& error) {
     if (sf_error(file_) != SF_ERR_NO_ERROR) {
-        error = path_ + ": read error: " + sf_strerror(file_);
+        error = quoted(path_) + ": read error: " + sf_strerror(file_);
         return -1;
     }
     read_ += got;
     return static_cast<long>(got);
 }
 
-long SndfileSource::read(float* buffer, long frames, std::string& error) {
-    return checked(sf_readf_float(file_, buffer, frames), error);
-}
-
-long SndfileSource::read(int16_t* buffer, long frames, std::string& error) {
-    return checked(sf_readf_short(file_, buffer, frames), error);
-}
-
 bool SndfileSource::finish(std::string& error) {
     if (format_.frames >= 0 && read_ < format_.frames) {
-        error = path_ + ": truncated file (read " + std::to_string(read_) + " of " +
+        error = quoted(path_) + ": truncated file (read " + std::to_string(read_) + " of " +
                 std::to_string(format_.frames) + " frames)";
         return false;
     }
@@ -242,18 +249,16 @@ RawSource::~RawSource() {
     if (file_) std::fclose(file_);
 }
 
-bool RawSource::open(const std::string& path, int rate, int channels, SampleFormat format,
-                     std::string& error) {
+bool RawSource::open(const std::string& path, int rate, const SampleLayout& layout, std::string& error) {
     path_ = path;
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) {
-        error = path + ": cannot read: " + std::strerror(errno);
+        error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
         return false;
     }
     format_.rate = rate;
-    format_.channels = channels;
-    format_.format = format;
-    const long frameBytes = channels * (format == SampleFormat::Pcm16 ? 2 : 4);
+    format_.layout = layout;
+    const long frameBytes = layout.blockAlign();
     if (std::fseek(file_, 0, SEEK_END) == 0) {
         // A partial frame at the end leaves the count open, so that the
         // read reports the file as cut short.
@@ -264,94 +269,175 @@ bool RawSource::open(const std::string& path, int rate, int channels, SampleForm
     return true;
 }
 
-long RawSource::readBytes(void* buffer, long frames, size_t sampleSize, std::string& error) {
-    const size_t frameBytes = sampleSize * format_.channels;
+long RawSource::read(uint8_t* buffer, long frames, std::string& error) {
+    const size_t frameBytes = static_cast<size_t>(format_.layout.blockAlign());
     const size_t got = std::fread(buffer, 1, frameBytes * frames, file_);
     if (std::ferror(file_)) {
-        error = path_ + ": read error: " + std::strerror(errno);
+        error = quoted(path_) + ": read error: " + std::strerror(errno);
         return -1;
     }
     if (got % frameBytes) partialFrame_ = true;
     return static_cast<long>(got / frameBytes);
 }
 
-long RawSource::read(float* buffer, long frames, std::string& error) {
-    return readBytes(buffer, frames, sizeof(float), error);
-}
-
-long RawSource::read(int16_t* buffer, long frames, std::string& error) {
-    return readBytes(buffer, frames, sizeof(int16_t), error);
-}
-
 bool RawSource::finish(std::string& error) {
     if (partialFrame_) {
-        error = path_ + ": truncated raw input (it ends inside a frame)";
+        error = quoted(path_) + ": truncated raw input (it ends inside a frame)";
         return false;
     }
     return true;
 }
 
-DemoSource::DemoSource(int rate, int channels) : samples_(DemoSignal::render(rate, channels)) {
+SignalSource::SignalSource(int rate, const SampleLayout& layout, const std::vector<float>& samples) {
     format_.rate = rate;
-    format_.channels = channels;
-    format_.format = SampleFormat::Float;
-    format_.frames = static_cast<int64_t>(samples_.size() / channels);
+    format_.layout = layout;
+    format_.frames = static_cast<int64_t>(samples.size() / layout.channels);
+    const int bytes = layout.bytesPerSample();
+    bytes_.resize(samples.size() * bytes);
+    // Full scale is the largest positive step, as the 16-bit demo always was.
+    const double scale = static_cast<double>((int64_t(1) << (layout.containerBits - 1)) - 1);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        uint8_t* p = bytes_.data() + i * bytes;
+        if (isFloat(layout)) {
+            std::memcpy(p, &samples[i], 4);
+            continue;
+        }
+        const double v = std::max(-scale, std::min(scale, std::round(samples[i] * scale)));
+        pack(static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)) << (32 - layout.containerBits)),
+             bytes, p);
+    }
 }
 
-long DemoSource::read(float* buffer, long frames, std::string&) {
-    const size_t count = std::min(samples_.size() - pos_, static_cast<size_t>(frames) * format_.channels);
-    std::memcpy(buffer, samples_.data() + pos_, count * sizeof(float));
-    pos_ += count;
-    return static_cast<long>(count / format_.channels);
+std::unique_ptr<SignalSource> SignalSource::demo(int rate, const SampleLayout& layout) {
+    // The stereo demo fills the front pair; other channels stay silent.
+    const int made = layout.channels == 1 ? 1 : 2;
+    const std::vector<float> demo = DemoSignal::render(rate, made);
+    std::vector<float> samples(demo.size() / made * layout.channels);
+    for (size_t f = 0; f < demo.size() / made; ++f)
+        for (int c = 0; c < made; ++c) samples[f * layout.channels + c] = demo[f * made + c];
+    return std::unique_ptr<SignalSource>(new SignalSource(rate, layout, samples));
 }
 
-long DemoSource::read(int16_t* buffer, long frames, std::string&) {
-    const size_t count = std::min(samples_.size() - pos_, static_cast<size_t>(frames) * format_.channels);
-    for (size_t i = 0; i < count; ++i)
-        buffer[i] = static_cast<int16_t>(std::lround(samples_[pos_ + i] * 32767.0f));
+std::unique_ptr<SignalSource> SignalSource::impulse(int rate, const SampleLayout& layout, int64_t silence) {
+    std::vector<float> samples(static_cast<size_t>(1 + silence) * layout.channels, 0.0f);
+    std::fill(samples.begin(), samples.begin() + layout.channels, 1.0f);
+    return std::unique_ptr<SignalSource>(new SignalSource(rate, layout, samples));
+}
+
+long SignalSource::read(uint8_t* buffer, long frames, std::string&) {
+    const size_t block = static_cast<size_t>(format_.layout.blockAlign());
+    const size_t count = std::min(bytes_.size() - pos_, static_cast<size_t>(frames) * block);
+    std::memcpy(buffer, bytes_.data() + pos_, count);
     pos_ += count;
-    return static_cast<long>(count / format_.channels);
+    return static_cast<long>(count / block);
+}
+
+WavHeaderForm wavFormFor(int64_t frames, const SampleLayout& layout) {
+    if (frames < 0) return WavHeaderForm::Reserve;
+    const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(layout.blockAlign());
+    return bytes > wavDataLimit(wavHeader(layout, 0, 0).size()) ? WavHeaderForm::Rf64 : WavHeaderForm::Plain;
 }
 
 WavSink::~WavSink() {
+    if (file_) {
+        std::fclose(file_);
+        out_.fdClosed();
+    }
+}
+
+bool WavSink::open(const std::string& path, int rate, const SampleLayout& layout, int64_t frames,
+                   std::string& error) {
+    path_ = path;
+    layout_ = layout;
+    rate_ = rate;
+    form_ = wavFormFor(frames, layout);
+    if (!out_.create(path, error)) return false;
+    file_ = fdopen(out_.fd(), "wb");
+    if (!file_) {
+        error = path + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    const std::vector<uint8_t> header = wavHeader(layout, static_cast<uint32_t>(rate), 0, form_);
+    headerBytes_ = header.size();
+    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+        error = path + ": write error: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool WavSink::write(const uint8_t* buffer, long frames, std::string& error) {
+    const size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(layout_.blockAlign());
+    // A plain WAV never gets more than its size fields can say: its length
+    // was known in advance, so this only guards against an input that grew.
+    if (form_ == WavHeaderForm::Plain && dataBytes_ + bytes > wavDataLimit(headerBytes_)) {
+        error = path_ + ": the output grew past the 4 GiB a WAV file can hold";
+        return false;
+    }
+    if (std::fwrite(buffer, 1, bytes, file_) != bytes) {
+        error = path_ + ": write error: " + std::strerror(errno);
+        return false;
+    }
+    dataBytes_ += bytes;
+    return true;
+}
+
+bool WavSink::close(std::string& error) {
+    // The sizes go in once known; an odd data chunk gets its pad byte.
+    if (form_ == WavHeaderForm::Reserve && dataBytes_ > wavDataLimit(headerBytes_)) form_ = WavHeaderForm::Rf64;
+    const std::vector<uint8_t> header = wavHeader(layout_, static_cast<uint32_t>(rate_), dataBytes_, form_);
+    bool ok = (dataBytes_ % 2 == 0 || std::fputc(0, file_) != EOF) && std::fflush(file_) == 0 &&
+              fseeko(file_, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+    ok = std::fclose(file_) == 0 && ok;  // closes the descriptor too
+    file_ = nullptr;
+    out_.fdClosed();
+    if (!ok) {
+        error = path_ + ": write error: " + std::strerror(errno);
+        return false;
+    }
+    return out_.commit(error);
+}
+
+SndfileSink::~SndfileSink() {
     if (file_) sf_close(file_);
 }
 
-bool WavSink::open(const std::string& path, int rate, int channels, SampleFormat format, int64_t frames,
-                   std::string& error) {
+bool SndfileSink::open(const std::string& path, OutputType type, int rate, const SampleLayout& layout,
+                       std::string& error) {
     path_ = path;
-    frameBytes_ = channels * bytesPerSample(format);
-    const WavContainer container = wavContainerFor(frames, channels, format);
-    plainWav_ = container == WavContainer::Wav;
+    layout_ = layout;
+    const bool flac = type == OutputType::Flac;
+    if (flac && (isFloat(layout) || layout.containerBits > 24)) {
+        error = path + ": FLAC holds integer samples of 8 to 24 bits, and the input is " + describeLayout(layout) +
+                "; write it as .wav or .aiff";
+        return false;
+    }
+    static const int subformats[5] = {0, SF_FORMAT_PCM_S8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32};
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     info.samplerate = rate;
-    info.channels = channels;
-    info.format = (plainWav_ ? SF_FORMAT_WAV : SF_FORMAT_RF64) |
-                  (format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
+    info.channels = layout.channels;
+    info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_AIFF) |
+                  (isFloat(layout) ? SF_FORMAT_FLOAT : subformats[layout.bytesPerSample()]);
     if (!out_.create(path, error)) return false;
     file_ = sf_open_fd(out_.fd(), SFM_WRITE, &info, SF_FALSE);
     if (!file_) {
         error = path + ": cannot write: " + sf_strerror(nullptr);
         return false;
     }
-    // Of unknown length: a plain WAV after all if it stays small enough.
-    if (container == WavContainer::Rf64UnlessSmall) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     return true;
 }
 
-// A plain WAV never gets more than its size fields can say: its length was
-// known in advance, so this only guards against an input that grew.
-bool WavSink::fits(long frames, std::string& error) {
-    dataBytes_ += static_cast<uint64_t>(frames) * static_cast<uint64_t>(frameBytes_);
-    if (plainWav_ && dataBytes_ > WAV_DATA_LIMIT) {
-        error = path_ + ": the output grew past the 4 GiB a WAV file can hold";
-        return false;
+bool SndfileSink::write(const uint8_t* buffer, long frames, std::string& error) {
+    sf_count_t wrote;
+    if (isFloat(layout_)) {
+        wrote = sf_writef_float(file_, reinterpret_cast<const float*>(buffer), frames);
+    } else {
+        const int bytes = layout_.bytesPerSample();
+        ints_.resize(static_cast<size_t>(frames) * layout_.channels);
+        for (size_t i = 0; i < ints_.size(); ++i) ints_[i] = unpack(buffer + i * bytes, bytes);
+        wrote = sf_writef_int(file_, ints_.data(), frames);
     }
-    return true;
-}
-
-bool WavSink::checked(sf_count_t wrote, long frames, std::string& error) {
     if (wrote != frames) {
         error = path_ + ": write error: " + sf_strerror(file_);
         return false;
@@ -359,15 +445,7 @@ bool WavSink::checked(sf_count_t wrote, long frames, std::string& error) {
     return true;
 }
 
-bool WavSink::write(const float* buffer, long frames, std::string& error) {
-    return fits(frames, error) && checked(sf_writef_float(file_, buffer, frames), frames, error);
-}
-
-bool WavSink::write(const int16_t* buffer, long frames, std::string& error) {
-    return fits(frames, error) && checked(sf_writef_short(file_, buffer, frames), frames, error);
-}
-
-bool WavSink::close(std::string& error) {
+bool SndfileSink::close(std::string& error) {
     sf_write_sync(file_);
     const int err = sf_error(file_);
     sf_close(file_);
@@ -386,9 +464,9 @@ RawSink::~RawSink() {
     }
 }
 
-bool RawSink::open(const std::string& path, int channels, std::string& error) {
+bool RawSink::open(const std::string& path, const SampleLayout& layout, std::string& error) {
     path_ = path;
-    channels_ = channels;
+    frameBytes_ = static_cast<size_t>(layout.blockAlign());
     if (!out_.create(path, error)) return false;
     file_ = fdopen(out_.fd(), "wb");
     if (!file_) {
@@ -398,20 +476,13 @@ bool RawSink::open(const std::string& path, int channels, std::string& error) {
     return true;
 }
 
-bool RawSink::writeBytes(const void* buffer, size_t bytes, std::string& error) {
+bool RawSink::write(const uint8_t* buffer, long frames, std::string& error) {
+    const size_t bytes = frameBytes_ * static_cast<size_t>(frames);
     if (std::fwrite(buffer, 1, bytes, file_) != bytes) {
         error = path_ + ": write error: " + std::strerror(errno);
         return false;
     }
     return true;
-}
-
-bool RawSink::write(const float* buffer, long frames, std::string& error) {
-    return writeBytes(buffer, sizeof(float) * channels_ * frames, error);
-}
-
-bool RawSink::write(const int16_t* buffer, long frames, std::string& error) {
-    return writeBytes(buffer, sizeof(int16_t) * channels_ * frames, error);
 }
 
 bool RawSink::close(std::string& error) {

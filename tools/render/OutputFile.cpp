@@ -63,6 +63,23 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+// Where a path leads: links followed, the folder made absolute.
+std::string placeOf(const std::string& path) {
+    std::string target, error;
+    if (!resolveLinks(path, target, error)) return path;
+    const size_t slash = target.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    char folder[PATH_MAX];
+    if (!realpath(folderOf(target).c_str(), folder)) return target;
+    return std::string(folder) + "/" + base;
+}
+
+}  // namespace
+
+bool samePlace(const std::string& a, const std::string& b) { return sameFile(a, b) || placeOf(a) == placeOf(b); }
+
 OutputFile::~OutputFile() {
     if (fd_ >= 0) close(fd_);
     if (!temp_.empty() && !committed_) unlink(temp_.c_str());

@@ -39,6 +39,10 @@ bool resolveLinks(const std::string& path, std::string& target, std::string& err
 // they are spelt.
 bool sameFile(const std::string& a, const std::string& b);
 
+// Both paths name one file: the same existing file, or for a file still to
+// be made the same place once links and the folder are resolved.
+bool samePlace(const std::string& a, const std::string& b);
+
 // Removes the temporary of any OutputFile still open when the process is
 // interrupted.
 void installInterruptCleanup();

@@ -4,19 +4,24 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "OutputType.h"
 #include "ReverbParams.h"
+#include "SampleLayout.h"
 
-enum class SampleFormat { Unset, Float, Pcm16 };
-
-// input empty: raw input or the demo.
+// input empty: raw input, the impulse or the demo.
 struct RenderOptions : CommonOptions {
     std::string rawIn;
     std::string rawOut;
-    int rate = 0;             // raw input and demo only; 0 = default
-    int channels = 0;         // raw input and demo only; 0 = default
-    SampleFormat format = SampleFormat::Unset;
+    bool impulse = false;     // render the impulse response instead of the demo
+    int rate = 0;             // raw input, impulse and demo only; 0 = default
+    int channels = 0;         // raw input, impulse and demo only; 0 = default
+    bool formatGiven = false;
+    SampleLayout format;      // raw input, impulse and demo only (channels apart)
     int framesPerCall = 1024;
-    ReverbParams params;      // the preset with the overrides applied
+    OutputType outputType = OutputType::Wav;  // of -o, by its extension
+
+    // Only --save-settings: the setting is stored and nothing rendered.
+    bool storeOnly() const { return settingsOnly() && rawIn.empty() && rawOut.empty() && !impulse; }
 };
 
 constexpr int DEFAULT_RATE = 44100;
@@ -25,4 +30,4 @@ constexpr int DEFAULT_CHANNELS = 2;
 // Fills options from argv; on failure returns false with a one-line reason.
 bool parseOptions(int argc, char** argv, RenderOptions& options, std::string& error);
 
-const char* usageText();
+std::string usageText();

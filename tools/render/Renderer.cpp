@@ -5,23 +5,18 @@
 #include <vector>
 
 #include "AudioFiles.h"
-#include "ParamOptions.h"
+#include "FormatDriver.h"
 #include "ProgressBar.h"
-#include "OutputFile.h"
 #include "ReverbEngine.h"
 #include "ReverbLimits.h"
 
 namespace {
 
-void process(ReverbEngine& e, const float* in, int n, float* out) { e.processFloat(in, n, out); }
-void process(ReverbEngine& e, const int16_t* in, int n, int16_t* out) { e.processPcm16(in, n, out); }
-
-template <class Sample>
-bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const RenderOptions& o,
-            RenderResult& r, std::string& error) {
+bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, FormatDriver& driver,
+            const RenderOptions& o, RenderResult& r, std::string& error) {
     const int call = o.framesPerCall;
-    std::vector<Sample> in(static_cast<size_t>(call) * r.inChannels);
-    std::vector<Sample> out(static_cast<size_t>(call) * r.outChannels);
+    std::vector<uint8_t> in(static_cast<size_t>(call) * r.input.blockAlign());
+    std::vector<uint8_t> out(static_cast<size_t>(call) * r.output.blockAlign());
     const int64_t known = source.format().frames;
     const int64_t total = known >= 0 ? known + r.tailFrames : 0;
     ProgressBar progress("lxrender", !o.quiet);
@@ -30,7 +25,7 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
         const long n = source.read(in.data(), call, error);
         if (n < 0) return false;
         if (n == 0) break;
-        process(engine, in.data(), static_cast<int>(n), out.data());
+        driver.process(engine, in.data(), static_cast<int>(n), out.data());
         if (!sink.write(out.data(), n, error)) return false;
         r.inputFrames += n;
         progress.update(r.inputFrames, total);
@@ -40,12 +35,12 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
         return false;
     }
     if (r.inputFrames == 0) {
-        error = r.inputName + ": holds no audio";
+        error = "'" + r.inputName + "': holds no audio";
         return false;
     }
     for (int64_t done = 0; done < r.tailFrames;) {
         const int n = static_cast<int>(std::min<int64_t>(call, r.tailFrames - done));
-        process(engine, static_cast<const Sample*>(nullptr), n, out.data());
+        driver.process(engine, nullptr, n, out.data());
         if (!sink.write(out.data(), n, error)) return false;
         done += n;
         progress.update(r.inputFrames + done, total);
@@ -56,66 +51,66 @@ bool stream(AudioSource& source, AudioSink& sink, ReverbEngine& engine, const Re
 
 }  // namespace
 
-bool render(const RenderOptions& o, RenderResult& r, std::string& error) {
+bool render(const RenderOptions& o, const ReverbParamsEx& setting, RenderResult& r, std::string& error) {
     const std::string& in = o.input.empty() ? o.rawIn : o.input;
-    const std::string& out = o.output.empty() ? o.rawOut : o.output;
     r.inputName = in;
-    // Caught before anything is opened for writing: the temporary and the
-    // rename would otherwise replace the file being read.
-    if (!in.empty() && sameFile(in, out)) {
-        error = out + ": is the input file; give another output name";
-        return false;
-    }
 
+    SampleLayout made = o.format;
+    made.channels = o.channels ? o.channels : DEFAULT_CHANNELS;
+    if (!o.formatGiven) made.encoding = SampleEncoding::Float, made.containerBits = made.validBits = 32;
+    const int madeRate = o.rate ? o.rate : DEFAULT_RATE;
     std::unique_ptr<AudioSource> source;
     if (!o.input.empty()) {
-        auto s = std::make_unique<SndfileSource>();
-        if (!s->open(o.input, error)) return false;
-        source = std::move(s);
+        source = openAudioFile(o.input, error);
+        if (!source) return false;
     } else if (!o.rawIn.empty()) {
         auto s = std::make_unique<RawSource>();
-        const SampleFormat f = o.format == SampleFormat::Unset ? SampleFormat::Float : o.format;
-        if (!s->open(o.rawIn, o.rate ? o.rate : DEFAULT_RATE, o.channels ? o.channels : DEFAULT_CHANNELS, f,
-                     error))
-            return false;
+        if (!s->open(o.rawIn, madeRate, made, error)) return false;
         source = std::move(s);
+    } else if (o.impulse) {
+        // Silence as long as the tail before it: a response of three times
+        // the decay time, long enough to measure the slowest band's decay.
+        r.inputName = "the impulse";
+        source = SignalSource::impulse(madeRate, made, ReverbLimits::tailFrames(setting.params.decayTenths, madeRate));
     } else {
         r.inputName = "the demo";
-        source = std::make_unique<DemoSource>(o.rate ? o.rate : DEFAULT_RATE,
-                                              o.channels ? o.channels : DEFAULT_CHANNELS);
+        source = SignalSource::demo(madeRate, made);
     }
 
     const StreamFormat& f = source->format();
     if (f.frames == 0) {
-        error = in + ": holds no audio";
+        error = "'" + in + "': holds no audio";
         return false;
     }
     r.rate = f.rate;
-    r.inChannels = f.channels;
-    r.outChannels = (f.channels == 1 && o.monoOut) ? 1 : 2;
-    r.format = o.format == SampleFormat::Unset ? f.format : o.format;
-    r.tailFrames = ReverbLimits::tailFrames(o.params.decayTenths, f.rate);
+    r.input = f.layout;
+    r.output = SampleLayouts::output(f.layout, setting.stereoOutput);
+    r.tailFrames = ReverbLimits::tailFrames(setting.params.decayTenths, f.rate);
 
-    ReverbEngine engine(r.rate, r.inChannels, r.outChannels);
-    if (!engine.ready()) {
+    ReverbEngine engine(r.rate, SampleLayouts::engineInputChannels(r.input),
+                        SampleLayouts::engineOutputChannels(r.input, r.output));
+    FormatDriver driver;
+    if (!engine.ready() || !driver.ready()) {
         error = "not enough memory for the reverb at " + std::to_string(r.rate) + " Hz";
         return false;
     }
-    engine.apply(ALL_PARAMS, o.params);
+    driver.setLayouts(r.input, r.output);
+    engine.apply(ALL_PARAMS, setting.params);
 
     std::unique_ptr<AudioSink> sink;
-    if (!o.output.empty()) {
+    if (o.output.empty()) {
+        auto s = std::make_unique<RawSink>();
+        if (!s->open(o.rawOut, r.output, error)) return false;
+        sink = std::move(s);
+    } else if (o.outputType == OutputType::Wav) {
         auto s = std::make_unique<WavSink>();
         const int64_t frames = f.frames >= 0 ? f.frames + r.tailFrames : -1;
-        if (!s->open(o.output, r.rate, r.outChannels, r.format, frames, error)) return false;
+        if (!s->open(o.output, r.rate, r.output, frames, error)) return false;
         sink = std::move(s);
     } else {
-        auto s = std::make_unique<RawSink>();
-        if (!s->open(o.rawOut, r.outChannels, error)) return false;
+        auto s = std::make_unique<SndfileSink>();
+        if (!s->open(o.output, o.outputType, r.rate, r.output, error)) return false;
         sink = std::move(s);
     }
-
-    const bool ok = r.format == SampleFormat::Pcm16 ? stream<int16_t>(*source, *sink, engine, o, r, error)
-                                                    : stream<float>(*source, *sink, engine, o, r, error);
-    return ok && sink->close(error);
+    return stream(*source, *sink, engine, driver, o, r, error) && sink->close(error);
 }
