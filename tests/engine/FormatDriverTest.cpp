@@ -44,7 +44,7 @@ std::vector<uint8_t> noiseBytes(const SampleLayout& l, int frames, uint32_t seed
             std::memcpy(&out[i], &f, 4);
             continue;
         }
-        int64_t v = static_cast<int64_t>(x * std::ldexp(1.0, l.validBits - 1)) << (l.containerBits - l.validBits);
+        int64_t v = static_cast<int64_t>(x * std::ldexp(1.0, l.validBits - 1)) * (int64_t(1) << (l.containerBits - l.validBits));
         if (bytes == 1) v += 128;
         for (int b = 0; b < bytes; ++b) out[i + b] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * b));
     }
