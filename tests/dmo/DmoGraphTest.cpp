@@ -21,6 +21,7 @@
 #include "EffectAudio.h"
 #include "FrameworkTest.h"
 #include "Graph.h"
+#include "ReferenceRender.h"
 #include "RegisteredLibrary.h"
 #include "ReverbControl.h"
 #include "TestSink.h"
@@ -44,9 +45,6 @@ struct GraphCase {
     Sink sink;
 };
 
-// A short decay keeps the tail (and the test) short.
-constexpr int DECAY_TENTHS = 4;
-
 struct Rendered {
     std::vector<BYTE> audio;
     SampleLayout layout;  // of the output
@@ -65,24 +63,13 @@ ComPtr<IBaseFilter> MakeReverb(Form form) {
     return filter;
 }
 
-// The setting every form gets, through the interface the host reaches.
-void Configure(IBaseFilter* reverb, int stereoOutput) {
-    auto control = ComPtr<IBaseFilter>(reverb).as<IReverbControl>(IID_IReverbControl);
-    ASSERT_TRUE(control) << "no IReverbControl through the host's object";
-    ReverbParamsEx record{};
-    control->GetParameters(ALL_PARAMS, &record);
-    record.params.decayTenths = DECAY_TENTHS;
-    record.params.mixPercent = 60;
-    record.stereoOutput = stereoOutput;
-    control->SetParameter(ALL_PARAMS, &record);
-}
-
 Rendered Render(Form form, const std::wstring& input, const GraphCase& c) {
     Rendered result;
     ComPtr<IBaseFilter> reverb = MakeReverb(form);
     EXPECT_TRUE(reverb) << (form == Form::Dmo ? "the DMO wrapper cannot wrap the DMO" : "no reverb filter");
     if (!reverb) return result;
-    Configure(reverb.get(), c.stereoOutput);
+    // The wrapper hands on QueryInterface for the DMO's own interfaces.
+    EXPECT_TRUE(ConfigureReverb(reverb.get(), c.stereoOutput)) << "no IReverbControl through the host's object";
 
     const std::wstring output = TempFilePath(L"lx_dmo_graph_out.wav");
     ComPtr<IBaseFilter> sink;
@@ -149,11 +136,8 @@ TEST_P(DmoGraphTest, TheWrappedDmoSoundsLikeTheFilter) {
     const GraphCase& c = GetParam();
     // An even number of bytes: Wine's parser gives up on an odd data size.
     const size_t frames = c.rate / 4 * 2;
-    const std::vector<BYTE> signal = TestSignal(c.layout, frames, 5);
-    WAVEFORMATEXTENSIBLE block;
-    const size_t blockBytes = WaveFormatFor(c.layout, c.rate, &block);
     const std::wstring input = TempFilePath(L"lx_dmo_graph_in.wav");
-    ASSERT_TRUE(WriteWavWithFormat(input, &block.Format, blockBytes, signal.data(), signal.size()));
+    ASSERT_FALSE(WriteTestWav(input, c.layout, c.rate, frames).empty());
 
     const Rendered filter = Render(Form::Filter, input, c);
     const Rendered dmo = Render(Form::Dmo, input, c);
@@ -162,8 +146,7 @@ TEST_P(DmoGraphTest, TheWrappedDmoSoundsLikeTheFilter) {
 
     EXPECT_EQ(filter.layout.channels, dmo.layout.channels);
     EXPECT_EQ(filter.layout.containerBits, dmo.layout.containerBits);
-    const size_t tail = static_cast<size_t>(DECAY_TENTHS) * 3 * c.rate / 20;
-    EXPECT_EQ((frames + tail) * filter.layout.blockAlign(), filter.audio.size());
+    EXPECT_EQ((frames + EffectTailFrames(c.rate)) * filter.layout.blockAlign(), filter.audio.size());
     EXPECT_EQ("", Mismatch(filter.layout, filter.audio, dmo.audio));
     std::printf("[ %s ] largest difference to the filter: %g\n", c.name,
                 LargestDifference(filter.layout, filter.audio, dmo.audio));
