@@ -26,6 +26,7 @@
 #include "ComPtr.h"
 #include "EffectAudio.h"
 #include "FrameworkTest.h"
+#include "MftClientTest.h"
 #include "ReferenceRender.h"
 #include "RegisteredLibrary.h"
 #include "ReverbControl.h"
@@ -141,55 +142,56 @@ void PullAll(IMFTransform* mft, DWORD outBlock, DWORD rate, Pulled* out) {
     }
 }
 
-class MftClientTest : public FrameworkTest {
-protected:
-    static void SetUpTestSuite() { library_ = new RegisteredLibrary(); }
-    static void TearDownTestSuite() {
-        delete library_;
-        library_ = nullptr;
-    }
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        ASSERT_HR(S_OK, library_->Result()) << "cannot register LxReverb.dll from the build tree";
-        ASSERT_HR(S_OK, MFStartup(MF_VERSION, MFSTARTUP_FULL));
-    }
-    void TearDown() override {
-        MFShutdown();
-        FrameworkTest::TearDown();
-    }
+}  // namespace
 
-    // The activated transform with the tests' setting, types set for the file.
-    ComPtr<IMFTransform> Activate(const SampleLayout& layout, DWORD rate, int stereoOutput) {
-        int found = 0;
-        ComPtr<IMFActivate> activate = FindOurs(&found);
-        EXPECT_EQ(1, found) << "MFTEnumEx lists the transform once";
-        ComPtr<IMFTransform> mft;
-        if (!activate) return mft;
-        EXPECT_HR(S_OK, activate->ActivateObject(IID_IMFTransform, mft.putVoid()));
-        if (!mft) return mft;
-        EXPECT_TRUE(ConfigureReverb(mft.get(), stereoOutput));
-        ComPtr<IMFMediaType> in = ClientType(layout, rate);
-        EXPECT_HR(S_OK, mft->SetInputType(0, in.get(), 0));
-        ComPtr<IMFMediaType> out;
-        EXPECT_HR(S_OK, mft->GetOutputAvailableType(0, 0, out.put()));
-        if (out) {
-            EXPECT_HR(S_OK, mft->SetOutputType(0, out.get(), 0));
-        }
-        activate_ = activate;
-        return mft;
-    }
-
-    // Lets the activation object go with its transform.
-    void Release(ComPtr<IMFTransform>& mft) {
-        mft.reset();
-        if (activate_) activate_->ShutdownObject();
-        activate_.reset();
-    }
-
-    static RegisteredLibrary* library_;
-    ComPtr<IMFActivate> activate_;
-};
 RegisteredLibrary* MftClientTest::library_ = nullptr;
+
+void MftClientTest::SetUpTestSuite() { library_ = new RegisteredLibrary(); }
+
+void MftClientTest::TearDownTestSuite() {
+    delete library_;
+    library_ = nullptr;
+}
+
+void MftClientTest::SetUp() {
+    FrameworkTest::SetUp();
+    ASSERT_HR(S_OK, library_->Result()) << "cannot register LxReverb.dll from the build tree";
+    ASSERT_HR(S_OK, MFStartup(MF_VERSION, MFSTARTUP_FULL));
+}
+
+void MftClientTest::TearDown() {
+    MFShutdown();
+    FrameworkTest::TearDown();
+}
+
+ComPtr<IMFTransform> MftClientTest::Activate(const SampleLayout& layout, DWORD rate, int stereoOutput) {
+    int found = 0;
+    ComPtr<IMFActivate> activate = FindOurs(&found);
+    EXPECT_EQ(1, found) << "MFTEnumEx lists the transform once";
+    ComPtr<IMFTransform> mft;
+    if (!activate) return mft;
+    EXPECT_HR(S_OK, activate->ActivateObject(IID_IMFTransform, mft.putVoid()));
+    if (!mft) return mft;
+    EXPECT_TRUE(ConfigureReverb(mft.get(), stereoOutput));
+    ComPtr<IMFMediaType> in = ClientType(layout, rate);
+    EXPECT_HR(S_OK, mft->SetInputType(0, in.get(), 0));
+    ComPtr<IMFMediaType> out;
+    EXPECT_HR(S_OK, mft->GetOutputAvailableType(0, 0, out.put()));
+    if (out) {
+        EXPECT_HR(S_OK, mft->SetOutputType(0, out.get(), 0));
+    }
+    activate_ = activate;
+    return mft;
+}
+
+void MftClientTest::Release(ComPtr<IMFTransform>& mft) {
+    mft.reset();
+    if (activate_) activate_->ShutdownObject();
+    activate_.reset();
+}
+
+namespace {
+
 
 TEST_F(MftClientTest, EnumeratedAndActivatedItIsTheReverb) {
     // The name as Media Foundation keeps it.
