@@ -20,6 +20,7 @@
 #include "ComPtr.h"
 #include "ControlHarness.h"
 #include "Graph.h"
+#include "PropertyFrame.h"
 #include "ReverbControl.h"
 #include "WavFile.h"
 
@@ -28,26 +29,6 @@ namespace {
 using RegisterFn = HRESULT(STDAPICALLTYPE*)();
 
 const CLSID CLSID_NullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-
-BOOL CALLBACK FindEditor(HWND window, LPARAM found) {
-    char cls[32] = {}, text[32] = {};
-    GetClassNameA(window, cls, sizeof cls);
-    GetWindowTextA(window, text, sizeof text);
-    if (std::strcmp(cls, "LxGraphics") == 0 && std::strcmp(text, "Lx Vantre Reverb") == 0) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK FindFrame(HWND window, LPARAM found) {
-    HWND editor = nullptr;
-    if (IsWindowVisible(window)) EnumChildWindows(window, FindEditor, reinterpret_cast<LPARAM>(&editor));
-    if (!editor) return TRUE;
-    reinterpret_cast<HWND*>(found)[0] = window;
-    reinterpret_cast<HWND*>(found)[1] = editor;
-    return FALSE;
-}
 
 // One user action on the open editor and what the filter must then hold.
 struct Step {
@@ -69,21 +50,11 @@ struct Script {
 };
 Script* g_script = nullptr;
 
-void Click(HWND control, int x, int y) {
-    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    SendMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-}
-
-void KeyOn(HWND control, WPARAM vk) { SendMessageA(control, WM_KEYDOWN, vk, 1); }
-
 void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD now) {
     Script* s = g_script;
     if (!s) return;
     if (!s->frame) {
-        HWND found[2] = {};
-        EnumThreadWindows(GetCurrentThreadId(), FindFrame, reinterpret_cast<LPARAM>(found));
-        s->frame = found[0];
-        s->editor = found[1];
+        FindEditorInFrame(&s->frame, &s->editor);
         s->opened = now;
         return;
     }
@@ -100,10 +71,7 @@ void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD now) {
     }
     // The audio has been flowing all along: the input meter is lit.
     if (now - s->opened < 1500) return;
-    HMODULE library = GetModuleHandleW(BuiltLibraryPath(L"..\\..").c_str());
-    HBITMAP unlit = LoadBitmapA(library, MAKEINTRESOURCEA(107));
-    s->metersLit = Differences(Capture(GetDlgItem(s->editor, 101)), BitmapPixels(unlit)) > 0;
-    DeleteObject(unlit);
+    s->metersLit = InputMeterLit(s->editor, GetModuleHandleW(BuiltLibraryPath(L"..\\..").c_str()));
     KillTimer(nullptr, s->timer);
     g_script = nullptr;
     PostMessageA(s->frame, WM_COMMAND, IDCANCEL, 0);
