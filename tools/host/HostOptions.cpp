@@ -22,6 +22,12 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
                 return false;
             }
             o.shownAs.push_back(v);
+        } else if (in.is("--via")) {
+            if (!in.value(o.via, error)) return false;
+            if (o.via != "filter" && o.via != "dmo" && o.via != "mft") {
+                error = "option --via: expected filter, dmo or mft, not '" + o.via + "'";
+                return false;
+            }
         } else if (in.is("--messages-to-stdout")) {
             o.messagesToStdout = true;
         } else if (!in.readCommon(o, error)) {
@@ -39,6 +45,10 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
     if (!o.presetRecord(scratch, error)) return false;
 
     if (o.editor) {
+        if (o.via != "filter") {
+            error = "the editor plays through the filter: give no --via";
+            return false;
+        }
         if (!o.output.empty()) {
             error = "the editor writes no WAV file: give no -o (render with lxhost IN -o OUT)";
             return false;
@@ -85,6 +95,10 @@ Reverb:
                            preset; --set and --mono-out still apply on top
   --save-settings FILE     store the setting used, in the same format; without
                            INPUT and -o nothing is rendered
+  --via filter|dmo|mft     the reverb's form: the filter (default), the DMO in
+                           the system's DMO wrapper filter in the same graph,
+                           or the Media Foundation transform in a media
+                           session (source -> transform -> sample grabber)
 
 Editor:
   editor                   play INPUT in a loop at real-time pace (to the sound

@@ -14,6 +14,7 @@ struct HostOptions : CommonOptions {
     // over files under names of its own).
     std::vector<std::string> shownAs;
     bool editor = false;       // "lxhost editor": play in a loop and show the editor
+    std::string via = "filter";  // the reverb's form: filter, dmo or mft
     std::string screenshot;    // editor: PNG of the open editor, then close it
 
     // Only a settings file is wanted: no input, no output.

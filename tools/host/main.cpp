@@ -15,6 +15,7 @@
 #include "HostSetting.h"
 #include "PendingFile.h"
 #include "PrintableText.h"
+#include "ReverbForms.h"
 #include "ReverbGraph.h"
 #include "ReverbLimits.h"
 #include "SettingsFile.h"
@@ -45,7 +46,8 @@ bool CheckFileRoles(const HostOptions& o, std::string& error) {
 }
 
 // The output's size from the input's: a WAV's 32-bit sizes bound it.
-bool CheckOutputSize(const WavLayout& in, ReverbGraph& graph, std::string& error) {
+template <class Pipeline>
+bool CheckOutputSize(const WavLayout& in, Pipeline& graph, std::string& error) {
     ReverbParamsEx record = {};
     graph.Control()->GetParameters(ALL_PARAMS, &record);
     const uint64_t channels = in.channels == 1 && !record.stereoOutput ? 1 : 2;
@@ -58,18 +60,17 @@ bool CheckOutputSize(const WavLayout& in, ReverbGraph& graph, std::string& error
     return true;
 }
 
-int Render(const HostOptions& o) {
-    CComInit com(COINIT_MULTITHREADED);
-    if (FAILED(com.Result())) return Fail("cannot start COM: " + HResultText(com.Result()));
-
+// The DirectShow graph (filter or DMO) or the Media Foundation pipeline;
+// created by Create, the rest is the same for every form.
+template <class Pipeline>
+int Render(const HostOptions& o, Pipeline& graph, bool (*create)(Pipeline&, std::string&)) {
     std::string error;
     if (!CheckFileRoles(o, error)) return Fail(error);
     // The cheap checks first: a mistyped input fails before any COM work.
     WavLayout input;
     if (!o.input.empty() && !InspectInput(Widen(o.input), input, error)) return Fail(error);
-    ReverbGraph graph;
-    if (!graph.CreateFilter(error)) return Fail(error);
-    if (!ConfigureFilter(o, graph, error)) return Fail(error);
+    if (!create(graph, error)) return Fail(error);
+    if (!ConfigureReverb(o, graph.Control(), graph.Persist(), error)) return Fail(error);
     if (o.settingsOnly()) {
         if (!SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error)) return Fail(error);
         return 0;
@@ -120,6 +121,21 @@ int Render(const HostOptions& o) {
             (summary.frames - rendered) / rate, printableName(record.params.name).c_str());
     }
     return 0;
+}
+
+int Render(const HostOptions& o) {
+    CComInit com(COINIT_MULTITHREADED);
+    if (FAILED(com.Result())) return Fail("cannot start COM: " + HResultText(com.Result()));
+    ReverbForm form = ReverbForm::Filter;
+    ParseReverbForm(o.via, &form);
+    if (form == ReverbForm::Mft) {
+        MftRender pipeline;
+        return Render<MftRender>(o, pipeline, [](MftRender& p, std::string& e) { return p.CreateFilter(e); });
+    }
+    ReverbGraph graph;
+    if (form == ReverbForm::Dmo)
+        return Render<ReverbGraph>(o, graph, [](ReverbGraph& g, std::string& e) { return g.CreateFilter(e, true); });
+    return Render<ReverbGraph>(o, graph, [](ReverbGraph& g, std::string& e) { return g.CreateFilter(e); });
 }
 
 }  // namespace
