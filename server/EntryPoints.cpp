@@ -89,9 +89,9 @@ STDAPI DllRegisterServer() {
 STDAPI DllUnregisterServer() {
     for (int i = g_cTemplates - 1; i >= 0; --i) {
         const CFactoryTemplate& row = g_Templates[i];
-        // Like the mapper's, these registries are one for both views of
-        // 64-bit Windows: they stay while the other architecture serves the class.
-        HRESULT hr = row.setup && !OtherViewServes(*row.clsid) ? row.setup(FALSE, row.clsid) : S_OK;
+        // Unlike the mapper's key, the DMO and Media Foundation registries
+        // are redirected per registry view, as the class keys are.
+        HRESULT hr = row.setup ? row.setup(FALSE, row.clsid) : S_OK;
         if (SUCCEEDED(hr)) hr = UnregisterFromMapper(row);
         if (SUCCEEDED(hr)) hr = RemoveServerKeys(*row.clsid);
         if (FAILED(hr)) return hr;

@@ -281,6 +281,7 @@ int ProbeAbsent(const std::wstring& dll) {
             Fail(std::string("the ") + form.what + " can still be created, from " + Utf8(CodeModule(object.get())));
     }
     if (!MapperAudioFilters(CLSID_ReverbFilter).empty()) Fail("the filter mapper still lists the filter");
+    // Both registries are per registry view, as the class keys are.
     bool listed = false;
     if (!DmoRegistryName(CLSID_ReverbDmo, &listed).empty() || listed) Fail("the DMO registry still lists the DMO");
     if (!MftRegistryName(CLSID_ReverbMft, &listed).empty() || listed)
