@@ -22,7 +22,7 @@
 #include "ComPtr.h"
 #include "FrameworkTest.h"
 #include "ReferenceRender.h"
-#include "RegisteredLibrary.h"
+#include "LibraryTest.h"
 #include "ReverbControl.h"
 #include "WavFile.h"
 
@@ -63,20 +63,7 @@ private:
     bool hadValue_ = false;
 };
 
-class DirectSoundTest : public FrameworkTest {
-protected:
-    static void SetUpTestSuite() { library_ = new RegisteredLibrary(); }
-    static void TearDownTestSuite() {
-        delete library_;
-        library_ = nullptr;
-    }
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        ASSERT_HR(S_OK, library_->Result()) << "cannot register LxReverb.dll from the build tree";
-    }
-    static RegisteredLibrary* library_;
-};
-RegisteredLibrary* DirectSoundTest::library_ = nullptr;
+class DirectSoundTest : public LibraryTest {};
 
 // The played file's frames (16-bit stereo) as the level of each 10 ms.
 std::vector<double> Levels(const std::vector<BYTE>& raw) {

@@ -22,7 +22,7 @@
 #include "FrameworkTest.h"
 #include "Graph.h"
 #include "ReferenceRender.h"
-#include "RegisteredLibrary.h"
+#include "LibraryTest.h"
 #include "ReverbControl.h"
 #include "TestSink.h"
 #include "WavFile.h"
@@ -117,20 +117,7 @@ Rendered Render(Form form, const std::wstring& input, const GraphCase& c) {
     return result;
 }
 
-class DmoGraphTest : public FrameworkTest, public ::testing::WithParamInterface<GraphCase> {
-protected:
-    static void SetUpTestSuite() { library_ = new RegisteredLibrary(); }
-    static void TearDownTestSuite() {
-        delete library_;
-        library_ = nullptr;
-    }
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        ASSERT_HR(S_OK, library_->Result()) << "cannot register LxReverb.dll from the build tree";
-    }
-    static RegisteredLibrary* library_;
-};
-RegisteredLibrary* DmoGraphTest::library_ = nullptr;
+class DmoGraphTest : public LibraryTest, public ::testing::WithParamInterface<GraphCase> {};
 
 TEST_P(DmoGraphTest, TheWrappedDmoSoundsLikeTheFilter) {
     const GraphCase& c = GetParam();

@@ -26,7 +26,7 @@
 #include "FrameworkTest.h"
 #include "Graph.h"
 #include "PropertyFrame.h"
-#include "RegisteredLibrary.h"
+#include "LibraryTest.h"
 #include "ReverbControl.h"
 #include "WavFile.h"
 #include "Worker.h"
@@ -38,51 +38,6 @@ const IID kIDmoWrapperFilter = {0x52d6f586, 0x9f0f, 0x4824, {0x8f, 0xc8, 0xe3, 0
 const CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 enum class Form { Dmo, Mft };
-
-struct Step {
-    const char* name;
-    std::function<void(HWND editor)> act;
-    std::function<void(const ReverbParamsEx& record)> check;
-};
-
-struct Script {
-    std::vector<Step> steps;
-    size_t next = 0;
-    IReverbControl* control = nullptr;
-    HWND frame = nullptr;
-    HWND editor = nullptr;
-    DWORD opened = 0;
-    bool metersLit = false;
-    std::vector<std::string> failures;
-    UINT_PTR timer = 0;
-};
-Script* g_script = nullptr;
-
-void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD now) {
-    Script* s = g_script;
-    if (!s) return;
-    if (!s->frame) {
-        FindEditorInFrame(&s->frame, &s->editor);
-        s->opened = now;
-        return;
-    }
-    if (s->next < s->steps.size()) {
-        const Step& step = s->steps[s->next++];
-        step.act(s->editor);
-        ReverbParamsEx record{};
-        s->control->GetParameters(ALL_PARAMS, &record);
-        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        step.check(record);
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-            s->failures.push_back(step.name);
-        return;
-    }
-    if (now - s->opened < 1500) return;
-    s->metersLit = InputMeterLit(s->editor, GetModuleHandleW(BuiltLibraryPath(L"..\\..").c_str()));
-    KillTimer(nullptr, s->timer);
-    g_script = nullptr;
-    PostMessageA(s->frame, WM_COMMAND, IDCANCEL, 0);
-}
 
 // Ten seconds of 16-bit noise, more than a test needs.
 std::vector<BYTE> Noise(int channels) { return TestSignal(PcmLayout(16, channels), 44100 * 10, 11); }
@@ -101,19 +56,10 @@ ComPtr<IMFMediaType> PcmType(int channels) {
     return type;
 }
 
-class EffectFrameTest : public ::testing::TestWithParam<Form> {
-protected:
-    static void SetUpTestSuite() { library_ = new RegisteredLibrary(); }
-    static void TearDownTestSuite() {
-        delete library_;
-        library_ = nullptr;
-    }
-    static RegisteredLibrary* library_;
-};
-RegisteredLibrary* EffectFrameTest::library_ = nullptr;
+class EffectFrameTest : public LibraryTest, public ::testing::WithParamInterface<Form> {};
 
 // Steps every form shares, from the default setting: mix 50, decay 25.
-std::vector<Step> CommonSteps() {
+std::vector<FrameStep> CommonSteps() {
     return {
         {"mix display, left click", [](HWND e) { Click(GetDlgItem(e, 120), 5, 5); },
          [](const ReverbParamsEx& r) { EXPECT_EQ(49, r.params.mixPercent); }},
@@ -123,10 +69,9 @@ std::vector<Step> CommonSteps() {
 }
 
 TEST_P(EffectFrameTest, TheEditorWorksOnTheRunningForm) {
-    ASSERT_HR(S_OK, library_->Result()) << "cannot register LxReverb.dll from the build tree";
     OleInitialize(nullptr);
     {
-        Script script;
+        FrameScript script;
         ComPtr<IUnknown> object;
         ComPtr<IGraphBuilder> graph;
         ComPtr<IBaseFilter> source, parser, wrapper, renderer;
@@ -221,8 +166,7 @@ TEST_P(EffectFrameTest, TheEditorWorksOnTheRunningForm) {
         auto control = object.as<IReverbControl>(IID_IReverbControl);
         ASSERT_TRUE(control) << "the host's object hands out IReverbControl";
         script.control = control.get();
-        g_script = &script;
-        script.timer = SetTimer(nullptr, 0, 150, RunStep);
+        script.Start();
         auto pages = object.as<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
         ASSERT_TRUE(pages);
         CAUUID ids{};
@@ -231,8 +175,7 @@ TEST_P(EffectFrameTest, TheEditorWorksOnTheRunningForm) {
         const HRESULT shown = OleCreatePropertyFrame(nullptr, 10, 10, L"Lx Vantre Reverb", 1, objects, ids.cElems,
                                                      ids.pElems, LOCALE_USER_DEFAULT, 0, nullptr);
         CoTaskMemFree(ids.pElems);
-        if (g_script) KillTimer(nullptr, script.timer);
-        g_script = nullptr;
+        script.Stop();
         EXPECT_HR(S_OK, shown);
         EXPECT_NE(nullptr, script.editor) << "the frame showed no editor";
         EXPECT_EQ(script.steps.size(), script.next);

@@ -30,53 +30,6 @@ using RegisterFn = HRESULT(STDAPICALLTYPE*)();
 
 const CLSID CLSID_NullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
-// One user action on the open editor and what the filter must then hold.
-struct Step {
-    const char* name;
-    std::function<void(HWND editor)> act;
-    std::function<void(const ReverbParamsEx& filter)> check;
-};
-
-struct Script {
-    std::vector<Step> steps;
-    size_t next = 0;
-    IReverbControl* filter = nullptr;
-    HWND frame = nullptr;
-    HWND editor = nullptr;
-    DWORD opened = 0;
-    bool metersLit = false;
-    std::vector<std::string> failures;
-    UINT_PTR timer = 0;
-};
-Script* g_script = nullptr;
-
-void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD now) {
-    Script* s = g_script;
-    if (!s) return;
-    if (!s->frame) {
-        FindEditorInFrame(&s->frame, &s->editor);
-        s->opened = now;
-        return;
-    }
-    if (s->next < s->steps.size()) {
-        const Step& step = s->steps[s->next++];
-        step.act(s->editor);
-        ReverbParamsEx record{};
-        s->filter->GetParameters(ALL_PARAMS, &record);
-        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        step.check(record);
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-            s->failures.push_back(step.name);
-        return;
-    }
-    // The audio has been flowing all along: the input meter is lit.
-    if (now - s->opened < 1500) return;
-    s->metersLit = InputMeterLit(s->editor, GetModuleHandleW(BuiltLibraryPath(L"..\\..").c_str()));
-    KillTimer(nullptr, s->timer);
-    g_script = nullptr;
-    PostMessageA(s->frame, WM_COMMAND, IDCANCEL, 0);
-}
-
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -128,8 +81,8 @@ TEST_F(FrameTest, EveryControlEditsTheRunningFilter) {
         ASSERT_TRUE(SUCCEEDED(control->Run())) << "real-time: the graph keeps its clock";
 
         auto filter = reverb.as<IReverbControl>(IID_IReverbControl);
-        Script script;
-        script.filter = filter.get();
+        FrameScript script;
+        script.control = filter.get();
         // From factory preset 0: mix 50, gains 0, decay 25 tenths, low/high damping 0/1.
         script.steps = {
             {"mix display, left click", [](HWND e) { Click(GetDlgItem(e, 120), 5, 5); },
@@ -162,8 +115,7 @@ TEST_F(FrameTest, EveryControlEditsTheRunningFilter) {
                  EXPECT_EQ(26, r.params.decayTenths);
              }},
         };
-        g_script = &script;
-        script.timer = SetTimer(nullptr, 0, 150, RunStep);
+        script.Start();
 
         auto pages = reverb.as<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
         CAUUID ids{};
@@ -172,8 +124,7 @@ TEST_F(FrameTest, EveryControlEditsTheRunningFilter) {
         const HRESULT shown = OleCreatePropertyFrame(nullptr, 10, 10, L"Lx Vantre Reverb", 1, objects, ids.cElems,
                                                      ids.pElems, LOCALE_USER_DEFAULT, 0, nullptr);
         CoTaskMemFree(ids.pElems);
-        if (g_script) KillTimer(nullptr, script.timer);
-        g_script = nullptr;
+        script.Stop();
         EXPECT_EQ(S_OK, shown);
         EXPECT_NE(nullptr, script.editor) << "the frame showed no editor";
         EXPECT_EQ(script.steps.size(), script.next);

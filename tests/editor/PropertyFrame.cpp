@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
+#include "ClassRegistry.h"
 #include "ControlHarness.h"
 
 namespace {
@@ -26,7 +29,46 @@ BOOL CALLBACK FindFrame(HWND window, LPARAM found) {
     return FALSE;
 }
 
+FrameScript* g_script = nullptr;
+
+int TestParts() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD now) {
+    FrameScript* s = g_script;
+    if (!s) return;
+    if (!s->frame) {
+        FindEditorInFrame(&s->frame, &s->editor);
+        s->opened = now;
+        return;
+    }
+    if (s->next < s->steps.size()) {
+        const FrameStep& step = s->steps[s->next++];
+        step.act(s->editor);
+        ReverbParamsEx record{};
+        s->control->GetParameters(ALL_PARAMS, &record);
+        const int before = TestParts();
+        step.check(record);
+        if (TestParts() != before) s->failures.push_back(step.name);
+        return;
+    }
+    // The audio has been flowing all along: the input meter is lit.
+    if (now - s->opened < 1500) return;
+    s->metersLit = InputMeterLit(s->editor, GetModuleHandleW(BuiltLibraryPath(L"..\\..").c_str()));
+    s->Stop();
+    PostMessageA(s->frame, WM_COMMAND, IDCANCEL, 0);
+}
+
 }  // namespace
+
+void FrameScript::Start() {
+    g_script = this;
+    timer = SetTimer(nullptr, 0, 150, RunStep);
+}
+
+void FrameScript::Stop() {
+    if (g_script == this) KillTimer(nullptr, timer);
+    if (g_script == this) g_script = nullptr;
+}
 
 bool FindEditorInFrame(HWND* frame, HWND* editor) {
     HWND found[2] = {};

@@ -28,7 +28,6 @@
 #include "FrameworkTest.h"
 #include "MftClientTest.h"
 #include "ReferenceRender.h"
-#include "RegisteredLibrary.h"
 #include "ReverbControl.h"
 #include "WavFile.h"
 
@@ -144,24 +143,14 @@ void PullAll(IMFTransform* mft, DWORD outBlock, DWORD rate, Pulled* out) {
 
 }  // namespace
 
-RegisteredLibrary* MftClientTest::library_ = nullptr;
-
-void MftClientTest::SetUpTestSuite() { library_ = new RegisteredLibrary(); }
-
-void MftClientTest::TearDownTestSuite() {
-    delete library_;
-    library_ = nullptr;
-}
-
 void MftClientTest::SetUp() {
-    FrameworkTest::SetUp();
-    ASSERT_HR(S_OK, library_->Result()) << "cannot register LxReverb.dll from the build tree";
+    LibraryTest::SetUp();
     ASSERT_HR(S_OK, MFStartup(MF_VERSION, MFSTARTUP_FULL));
 }
 
 void MftClientTest::TearDown() {
     MFShutdown();
-    FrameworkTest::TearDown();
+    LibraryTest::TearDown();
 }
 
 ComPtr<IMFTransform> MftClientTest::Activate(const SampleLayout& layout, DWORD rate, int stereoOutput) {

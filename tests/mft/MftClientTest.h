@@ -8,14 +8,11 @@
 #include <mftransform.h>
 
 #include "ComPtr.h"
-#include "FrameworkTest.h"
-#include "RegisteredLibrary.h"
+#include "LibraryTest.h"
 #include "SampleLayout.h"
 
-class MftClientTest : public FrameworkTest {
+class MftClientTest : public LibraryTest {
 protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
@@ -25,6 +22,5 @@ protected:
     // Lets the activation object go with its transform.
     void Release(ComPtr<IMFTransform>& mft);
 
-    static RegisteredLibrary* library_;
     ComPtr<IMFActivate> activate_;
 };

@@ -84,17 +84,7 @@ ComPtr<IMFSample> SampleWith(LyingBuffer* buffer) {
     return sample;
 }
 
-class MftHostileTest : public FrameworkTest {
-protected:
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        ASSERT_HR(S_OK, MFStartup(MF_VERSION, MFSTARTUP_LITE));
-    }
-    void TearDown() override {
-        MFShutdown();
-        FrameworkTest::TearDown();
-    }
-};
+class MftHostileTest : public MfTest {};
 
 TEST_F(MftHostileTest, RefusesWhatNoClientMaySend) {
     ComPtr<IMFTransform> bare = NewMft();

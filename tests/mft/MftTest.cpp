@@ -24,17 +24,7 @@
 
 namespace {
 
-class MftTest : public FrameworkTest {
-protected:
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        ASSERT_HR(S_OK, MFStartup(MF_VERSION, MFSTARTUP_LITE));
-    }
-    void TearDown() override {
-        MFShutdown();
-        FrameworkTest::TearDown();
-    }
-};
+class MftTest : public MfTest {};
 
 UINT32 Get(IMFMediaType* type, REFGUID key) {
     UINT32 value = 0xFFFFFFFF;

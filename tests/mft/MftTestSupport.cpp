@@ -84,3 +84,13 @@ MfPulled PullSamples(IMFTransform* mft, DWORD bytes, size_t maxPieces) {
     }
     return pulled;
 }
+
+void MfTest::SetUp() {
+    FrameworkTest::SetUp();
+    ASSERT_EQ(S_OK, MFStartup(MF_VERSION, MFSTARTUP_LITE));
+}
+
+void MfTest::TearDown() {
+    MFShutdown();
+    FrameworkTest::TearDown();
+}

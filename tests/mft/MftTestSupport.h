@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ComPtr.h"
+#include "FrameworkTest.h"
 #include "SampleLayout.h"
 
 // A new transform, no types set.
@@ -38,3 +39,10 @@ struct MfPulled {
 // ProcessOutput into fresh samples of that size until the transform wants
 // more input (or fails, or maxPieces came).
 MfPulled PullSamples(IMFTransform* mft, DWORD bytes, size_t maxPieces = 1000000);
+
+// Media Foundation started for each test.
+class MfTest : public FrameworkTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
