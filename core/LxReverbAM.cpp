@@ -273,6 +273,17 @@ void LxReverbAM::BuildOutputFormat(WAVEFORMATEX* format, size_t bytes) {
             out.channels > 2 ? out.channelMask : out.channels == 1 ? MONO_CHANNEL_MASK : STEREO_CHANNEL_MASK;
 }
 
+HRESULT LxReverbAM::ProposeOutputType(const AM_MEDIA_TYPE& input, CMediaType* type) {
+    HRESULT hr = type->Set(input);
+    if (FAILED(hr)) return hr;
+    if (type->FormatLength() < 16) return E_UNEXPECTED;
+    auto* format = reinterpret_cast<WAVEFORMATEX*>(type->Format());
+    // A block of 16 or 17 bytes has no room for cbSize.
+    if (type->FormatLength() >= sizeof(WAVEFORMATEX) && !IsExtensibleFormat(*type)) format->cbSize = 0;
+    BuildOutputFormat(format, type->FormatLength());
+    return S_OK;
+}
+
 // ---- notifications and the record ----
 
 int LxReverbAM::TakeSnapshot(ReverbParamsEx* record) {

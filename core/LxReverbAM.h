@@ -31,6 +31,7 @@
 
 #include "CritSec.h"
 #include "FormatDriver.h"
+#include "MediaType.h"
 #include "ReverbControl.h"
 #include "ReverbEngine.h"
 #include "ReverbParams.h"
@@ -86,6 +87,9 @@ public:
     // The output this setting wants for the stored input: channels, block
     // align, byte rate and, for an extensible block, the channel mask.
     void BuildOutputFormat(WAVEFORMATEX* format, size_t bytes);
+    // The one output type offered for an input type: a copy of it with the
+    // format BuildOutputFormat gives. E_UNEXPECTED without a format block.
+    HRESULT ProposeOutputType(const AM_MEDIA_TYPE& input, CMediaType* type);
     // 0 when the channel counts fit the current stereoOutput, 1 when not.
     int CheckChannels(const WAVEFORMATEX* input, const WAVEFORMATEX* output);
     int CurrentStereoOutput();

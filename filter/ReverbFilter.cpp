@@ -82,15 +82,7 @@ HRESULT ReverbFilter::GetMediaType(int position, CMediaType* type) {
     if (!input || !input->IsConnected()) return E_UNEXPECTED;
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    HRESULT hr = type->Set(input->CurrentMediaType());
-    if (FAILED(hr)) return hr;
-    if (type->FormatLength() < 16) return E_UNEXPECTED;
-
-    auto* format = reinterpret_cast<WAVEFORMATEX*>(type->Format());
-    // A block of 16 or 17 bytes has no room for cbSize.
-    if (type->FormatLength() >= sizeof(WAVEFORMATEX) && !IsExtensibleFormat(*type)) format->cbSize = 0;
-    BuildOutputFormat(format, type->FormatLength());
-    return S_OK;
+    return ProposeOutputType(input->CurrentMediaType(), type);
 }
 
 HRESULT ReverbFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {

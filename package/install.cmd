@@ -25,7 +25,9 @@ exit /b 2
 set "LX_HERE=%~dp0"
 set "LX_SYS=%SystemRoot%\System32"
 set "LX_REG=%LX_SYS%\reg.exe"
-set "LX_CLASS=HKCR\CLSID\{DA738B17-C3C5-41D0-BCF3-6DED3EE3C945}\InprocServer32"
+rem The classes registration must leave (or remove): the filter, the DMO and
+rem the Media Foundation transform.
+set "LX_CLASSES={DA738B17-C3C5-41D0-BCF3-6DED3EE3C945} {8B825C9E-0C71-4296-844D-EB6C91813268} {D1DC2E20-0DCF-4563-A747-96CCA0ACF4BA}"
 if "%LX_ACTION%"=="install" (set "LX_DOING=Registering") else (set "LX_DOING=Removing")
 
 rem Which regsvr32 is which: a 32-bit prompt on 64-bit Windows sees the
@@ -68,7 +70,7 @@ if "%LX_FAILED%"=="0" exit /b 0
 exit /b 1
 
 rem :one BITS FOLDER REGSVR32 VIEW - registers or removes FOLDER\LxReverb.dll
-rem and checks that the class key is there (or gone) in its registry view.
+rem and checks that the class keys are there (or gone) in its registry view.
 :one
 set "LX_DLL=%LX_HERE%%~2\LxReverb.dll"
 if "%~3"=="" (
@@ -92,10 +94,14 @@ if "%LX_ACTION%"=="install" (
 )
 set "LX_CODE=%errorlevel%"
 if not "%LX_CODE%"=="0" goto regsvr32_failed
-"%LX_REG%" query "%LX_CLASS%" /ve %~4 >nul 2>&1
-set "LX_FOUND=%errorlevel%"
-if "%LX_ACTION%"=="install" if not "%LX_FOUND%"=="0" goto not_in_registry
-if "%LX_ACTION%"=="uninstall" if "%LX_FOUND%"=="0" goto still_in_registry
+set "LX_ALL=1"
+set "LX_ANY="
+for %%C in (%LX_CLASSES%) do (
+    "%LX_REG%" query "HKCR\CLSID\%%C\InprocServer32" /ve %~4 >nul 2>&1
+    if errorlevel 1 (set "LX_ALL=") else (set "LX_ANY=1")
+)
+if "%LX_ACTION%"=="install" if not defined LX_ALL goto not_in_registry
+if "%LX_ACTION%"=="uninstall" if defined LX_ANY goto still_in_registry
 if "%LX_ACTION%"=="install" (
     echo   %~1-bit: registered "%LX_DLL%"
 ) else (
@@ -115,12 +121,12 @@ goto :eof
 
 :not_in_registry
 set "LX_FAILED=1"
-echo   %~1-bit: FAILED, regsvr32 reported success but the filter's class is not registered.
+echo   %~1-bit: FAILED, regsvr32 reported success but not every class (filter, DMO, transform) is registered.
 goto :eof
 
 :still_in_registry
 set "LX_FAILED=1"
-echo   %~1-bit: FAILED, regsvr32 reported success but the filter's class is still registered.
+echo   %~1-bit: FAILED, regsvr32 reported success but a class (filter, DMO or transform) is still registered.
 goto :eof
 
 :elevate

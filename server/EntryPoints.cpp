@@ -80,6 +80,7 @@ STDAPI DllRegisterServer() {
         const CFactoryTemplate& row = g_Templates[i];
         hr = RegisterServerKeys(*row.clsid, row.name, path.data());
         if (SUCCEEDED(hr)) hr = RegisterWithMapper(row);
+        if (SUCCEEDED(hr) && row.setup) hr = row.setup(TRUE, row.clsid);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -88,7 +89,10 @@ STDAPI DllRegisterServer() {
 STDAPI DllUnregisterServer() {
     for (int i = g_cTemplates - 1; i >= 0; --i) {
         const CFactoryTemplate& row = g_Templates[i];
-        HRESULT hr = UnregisterFromMapper(row);
+        // Unlike the mapper's key, the DMO and Media Foundation registries
+        // are redirected per registry view, as the class keys are.
+        HRESULT hr = row.setup ? row.setup(FALSE, row.clsid) : S_OK;
+        if (SUCCEEDED(hr)) hr = UnregisterFromMapper(row);
         if (SUCCEEDED(hr)) hr = RemoveServerKeys(*row.clsid);
         if (FAILED(hr)) return hr;
     }

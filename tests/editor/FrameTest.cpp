@@ -20,6 +20,7 @@
 #include "ComPtr.h"
 #include "ControlHarness.h"
 #include "Graph.h"
+#include "PropertyFrame.h"
 #include "ReverbControl.h"
 #include "WavFile.h"
 
@@ -28,86 +29,6 @@ namespace {
 using RegisterFn = HRESULT(STDAPICALLTYPE*)();
 
 const CLSID CLSID_NullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-
-BOOL CALLBACK FindEditor(HWND window, LPARAM found) {
-    char cls[32] = {}, text[32] = {};
-    GetClassNameA(window, cls, sizeof cls);
-    GetWindowTextA(window, text, sizeof text);
-    if (std::strcmp(cls, "LxGraphics") == 0 && std::strcmp(text, "Lx Vantre Reverb") == 0) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK FindFrame(HWND window, LPARAM found) {
-    HWND editor = nullptr;
-    if (IsWindowVisible(window)) EnumChildWindows(window, FindEditor, reinterpret_cast<LPARAM>(&editor));
-    if (!editor) return TRUE;
-    reinterpret_cast<HWND*>(found)[0] = window;
-    reinterpret_cast<HWND*>(found)[1] = editor;
-    return FALSE;
-}
-
-// One user action on the open editor and what the filter must then hold.
-struct Step {
-    const char* name;
-    std::function<void(HWND editor)> act;
-    std::function<void(const ReverbParamsEx& filter)> check;
-};
-
-struct Script {
-    std::vector<Step> steps;
-    size_t next = 0;
-    IReverbControl* filter = nullptr;
-    HWND frame = nullptr;
-    HWND editor = nullptr;
-    DWORD opened = 0;
-    bool metersLit = false;
-    std::vector<std::string> failures;
-    UINT_PTR timer = 0;
-};
-Script* g_script = nullptr;
-
-void Click(HWND control, int x, int y) {
-    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    SendMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-}
-
-void KeyOn(HWND control, WPARAM vk) { SendMessageA(control, WM_KEYDOWN, vk, 1); }
-
-void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD now) {
-    Script* s = g_script;
-    if (!s) return;
-    if (!s->frame) {
-        HWND found[2] = {};
-        EnumThreadWindows(GetCurrentThreadId(), FindFrame, reinterpret_cast<LPARAM>(found));
-        s->frame = found[0];
-        s->editor = found[1];
-        s->opened = now;
-        return;
-    }
-    if (s->next < s->steps.size()) {
-        const Step& step = s->steps[s->next++];
-        step.act(s->editor);
-        ReverbParamsEx record{};
-        s->filter->GetParameters(ALL_PARAMS, &record);
-        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        step.check(record);
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-            s->failures.push_back(step.name);
-        return;
-    }
-    // The audio has been flowing all along: the input meter is lit.
-    if (now - s->opened < 1500) return;
-    HMODULE library = GetModuleHandleW(BuiltLibraryPath(L"..\\..").c_str());
-    HBITMAP unlit = LoadBitmapA(library, MAKEINTRESOURCEA(107));
-    s->metersLit = Differences(Capture(GetDlgItem(s->editor, 101)), BitmapPixels(unlit)) > 0;
-    DeleteObject(unlit);
-    KillTimer(nullptr, s->timer);
-    g_script = nullptr;
-    PostMessageA(s->frame, WM_COMMAND, IDCANCEL, 0);
-}
 
 class FrameTest : public ::testing::Test {
 protected:
@@ -160,8 +81,8 @@ TEST_F(FrameTest, EveryControlEditsTheRunningFilter) {
         ASSERT_TRUE(SUCCEEDED(control->Run())) << "real-time: the graph keeps its clock";
 
         auto filter = reverb.as<IReverbControl>(IID_IReverbControl);
-        Script script;
-        script.filter = filter.get();
+        FrameScript script;
+        script.control = filter.get();
         // From factory preset 0: mix 50, gains 0, decay 25 tenths, low/high damping 0/1.
         script.steps = {
             {"mix display, left click", [](HWND e) { Click(GetDlgItem(e, 120), 5, 5); },
@@ -194,8 +115,7 @@ TEST_F(FrameTest, EveryControlEditsTheRunningFilter) {
                  EXPECT_EQ(26, r.params.decayTenths);
              }},
         };
-        g_script = &script;
-        script.timer = SetTimer(nullptr, 0, 150, RunStep);
+        script.Start();
 
         auto pages = reverb.as<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
         CAUUID ids{};
@@ -204,8 +124,7 @@ TEST_F(FrameTest, EveryControlEditsTheRunningFilter) {
         const HRESULT shown = OleCreatePropertyFrame(nullptr, 10, 10, L"Lx Vantre Reverb", 1, objects, ids.cElems,
                                                      ids.pElems, LOCALE_USER_DEFAULT, 0, nullptr);
         CoTaskMemFree(ids.pElems);
-        if (g_script) KillTimer(nullptr, script.timer);
-        g_script = nullptr;
+        script.Stop();
         EXPECT_EQ(S_OK, shown);
         EXPECT_NE(nullptr, script.editor) << "the frame showed no editor";
         EXPECT_EQ(script.steps.size(), script.next);

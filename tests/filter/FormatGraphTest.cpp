@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "AudioFormat.h"
+#include "EffectAudio.h"
 #include "FilterTest.h"
 #include "FormatDriver.h"
 #include "TransformInputPin.h"
@@ -42,26 +43,6 @@ SampleLayout Layout(SampleEncoding encoding, int bits, int channels, int valid =
 
 SampleLayout Pcm(int bits, int channels, int valid = 0, uint32_t mask = 0, bool extensible = false) {
     return Layout(SampleEncoding::Pcm, bits, channels, valid, mask, extensible);
-}
-
-// A signal in the layout's container, its valid bits only.
-std::vector<BYTE> Samples(const SampleLayout& l, size_t frames, uint32_t seed) {
-    const int bytes = l.bytesPerSample();
-    std::vector<BYTE> out(frames * l.blockAlign());
-    uint32_t state = seed * 2654435761u + 12345u;
-    for (size_t i = 0; i < out.size(); i += bytes) {
-        state = state * 1664525u + 1013904223u;
-        const double x = 0.6 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
-        if (l.encoding == SampleEncoding::Float) {
-            const float f = static_cast<float>(x);
-            std::memcpy(&out[i], &f, 4);
-            continue;
-        }
-        int64_t v = static_cast<int64_t>(x * std::ldexp(1.0, l.validBits - 1)) * (int64_t(1) << (l.containerBits - l.validBits));
-        if (bytes == 1) v += 128;
-        for (int b = 0; b < bytes; ++b) out[i + b] = static_cast<BYTE>(static_cast<uint64_t>(v) >> (8 * b));
-    }
-    return out;
 }
 
 // The format driver as the filter drives it: the engine built for 44100 Hz
@@ -102,7 +83,7 @@ TEST_P(FormatGraphTest, FileThroughTheReverbEqualsTheDriver) {
     const FormatCase& c = GetParam();
     // An even number of bytes: Wine's parser gives up on an odd data size.
     const size_t frames = c.rate / 4 * 2;
-    const std::vector<BYTE> input = Samples(c.layout, frames, 9);
+    const std::vector<BYTE> input = TestSignal(c.layout, frames, 9);
     WAVEFORMATEXTENSIBLE block;
     const size_t blockBytes = WaveFormatFor(c.layout, c.rate, &block);
     const std::wstring path = TempFilePath(L"lx_reverb_format.wav");

@@ -3,14 +3,22 @@
 // the given DLL (in this process's own registry view), creates each through
 // COM and checks that the object's code comes from that very file; a filter
 // must be in the filter mapper and name its page, the property page must
-// describe itself and take the filter as its object.
+// describe itself and take the filter as its object, the DMO must be in the
+// DMO registry's audio effects and the Media Foundation transform in Media
+// Foundation's, each as "Lx Vantre Reverb", and each must name the page.
 //
-//   lxprobe DLL           all of that; exit 0 when the DLL serves the filter
-//                         and its page and every class of it passed
-//   lxprobe --absent DLL  exit 0 when no class names the DLL, the filter
-//                         cannot be created and the mapper does not list it
+//   lxprobe DLL           all of that; exit 0 when the DLL serves the filter,
+//                         its page, the DMO and the transform, and every
+//                         class of it passed
+//   lxprobe --absent DLL  exit 0 when no class names the DLL, none of the
+//                         three forms can be created and neither the mapper
+//                         nor the DMO or Media Foundation registry lists one
 
 #include <windows.h>
+#include <dmoreg.h>
+#include <mediaobj.h>
+#include <mfapi.h>
+#include <mftransform.h>
 #include <ocidl.h>
 #include <olectl.h>
 #include <shellapi.h>
@@ -99,6 +107,82 @@ std::wstring CodeModule(IUnknown* object) {
     return std::wstring(path, n);
 }
 
+// The DMO registry's name for the class and whether its audio effects list
+// it; "" when it does not know the class.
+std::wstring DmoRegistryName(const CLSID& clsid, bool* listed) {
+    *listed = false;
+    IEnumDMO* list = nullptr;
+    if (SUCCEEDED(DMOEnum(DMOCATEGORY_AUDIO_EFFECT, 0, 0, nullptr, 0, nullptr, &list)) && list) {
+        CLSID next;
+        WCHAR* name = nullptr;
+        while (list->Next(1, &next, &name, nullptr) == S_OK) {
+            *listed = *listed || IsEqualCLSID(next, clsid);
+            CoTaskMemFree(name);
+        }
+        list->Release();
+    }
+    WCHAR name[80] = {};
+    return DMOGetName(clsid, name) == S_OK ? name : L"";
+}
+
+// Media Foundation's name for the class and whether MFTEnumEx finds it among
+// the audio effects that take PCM; "" when it does not know the class.
+std::wstring MftRegistryName(const CLSID& clsid, bool* listed) {
+    *listed = false;
+    const MFT_REGISTER_TYPE_INFO pcm = {MFMediaType_Audio, MFAudioFormat_PCM};
+    IMFActivate** list = nullptr;
+    UINT32 count = 0;
+    if (SUCCEEDED(MFTEnumEx(MFT_CATEGORY_AUDIO_EFFECT, MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_LOCALMFT, &pcm, nullptr,
+                            &list, &count))) {
+        for (UINT32 i = 0; i < count; ++i) {
+            GUID found = GUID_NULL;
+            list[i]->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &found);
+            *listed = *listed || IsEqualGUID(found, clsid);
+            list[i]->Release();
+        }
+        CoTaskMemFree(list);
+    }
+    LPWSTR name = nullptr;
+    MFT_REGISTER_TYPE_INFO* inputs = nullptr;
+    MFT_REGISTER_TYPE_INFO* outputs = nullptr;
+    UINT32 inputCount = 0, outputCount = 0;
+    if (FAILED(MFTGetInfo(clsid, &name, &inputs, &inputCount, &outputs, &outputCount, nullptr))) return L"";
+    const std::wstring text = name ? name : L"";
+    CoTaskMemFree(name);
+    CoTaskMemFree(inputs);
+    CoTaskMemFree(outputs);
+    return text;
+}
+
+void NamesThePage(IUnknown* object, const char* what) {
+    auto specify = ComPtr<IUnknown>(object).as<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
+    CAUUID pages = {};
+    bool namesPage = false;
+    if (specify && SUCCEEDED(specify->GetPages(&pages))) {
+        for (ULONG i = 0; i < pages.cElems; ++i) namesPage = namesPage || IsEqualCLSID(pages.pElems[i], CLSID_ReverbPropertyPage);
+        CoTaskMemFree(pages.pElems);
+    }
+    if (!namesPage) Fail(std::string("the ") + what + " does not name the property page");
+}
+
+void DescribeDmo(const CLSID& clsid, IUnknown* object) {
+    bool listed = false;
+    const std::wstring name = DmoRegistryName(clsid, &listed);
+    if (name != L"Lx Vantre Reverb") Fail("the DMO registry names " + Utf8(GuidText(clsid)) + " \"" + Utf8(name) + "\"");
+    if (!listed) Fail("the DMO registry's audio effects do not list " + Utf8(GuidText(clsid)));
+    if (name == L"Lx Vantre Reverb" && listed) std::printf("  a DMO, among the DMO registry's audio effects\n");
+    NamesThePage(object, "DMO");
+}
+
+void DescribeTransform(const CLSID& clsid, IUnknown* object) {
+    bool listed = false;
+    const std::wstring name = MftRegistryName(clsid, &listed);
+    if (name != L"Lx Vantre Reverb") Fail("Media Foundation names " + Utf8(GuidText(clsid)) + " \"" + Utf8(name) + "\"");
+    if (!listed) Fail("MFTEnumEx does not find " + Utf8(GuidText(clsid)) + " among the audio effects");
+    if (name == L"Lx Vantre Reverb" && listed) std::printf("  a Media Foundation transform, among the audio effects\n");
+    NamesThePage(object, "transform");
+}
+
 void DescribeFilter(const CLSID& clsid, IUnknown* object) {
     if (MapperAudioFilters(clsid).empty())
         Fail("the filter mapper does not list " + Utf8(GuidText(clsid)));
@@ -141,7 +225,7 @@ void DescribePage(const CLSID& clsid, IUnknown* object, IUnknown* filter) {
 
 int Probe(const std::wstring& dll) {
     const std::vector<CLSID> classes = ClassesServedBy(dll);
-    bool servesFilter = false, servesPage = false;
+    bool servesFilter = false, servesPage = false, servesDmo = false, servesMft = false;
     std::vector<ComPtr<IUnknown>> objects;
     ComPtr<IUnknown> filter;
     for (const CLSID& clsid : classes) {
@@ -164,6 +248,8 @@ int Probe(const std::wstring& dll) {
             filter = object;
         }
         if (IsEqualCLSID(clsid, CLSID_ReverbPropertyPage)) servesPage = true;
+        if (IsEqualCLSID(clsid, CLSID_ReverbDmo)) servesDmo = true;
+        if (IsEqualCLSID(clsid, CLSID_ReverbMft)) servesMft = true;
         objects.push_back(object);
     }
     for (size_t i = 0; i < classes.size(); ++i) {
@@ -171,9 +257,13 @@ int Probe(const std::wstring& dll) {
         if (!object) continue;
         if (objects[i].as<IBaseFilter>(IID_IBaseFilter)) DescribeFilter(classes[i], object);
         if (objects[i].as<IPropertyPage>(IID_IPropertyPage)) DescribePage(classes[i], object, filter.get());
+        if (objects[i].as<IMediaObject>(IID_IMediaObject)) DescribeDmo(classes[i], object);
+        if (objects[i].as<IMFTransform>(IID_IMFTransform)) DescribeTransform(classes[i], object);
     }
     if (!servesFilter) Fail("the DLL does not serve the filter");
     if (!servesPage) Fail("the DLL does not serve the property page");
+    if (!servesDmo) Fail("the DLL does not serve the DMO");
+    if (!servesMft) Fail("the DLL does not serve the Media Foundation transform");
     std::printf("lxprobe: %u class(es) of %s, %d failure(s)\n", static_cast<unsigned>(classes.size()),
                 Utf8(dll).c_str(), failures);
     return failures ? 1 : 0;
@@ -181,11 +271,21 @@ int Probe(const std::wstring& dll) {
 
 int ProbeAbsent(const std::wstring& dll) {
     for (const CLSID& clsid : ClassesServedBy(dll)) Fail("still registered: " + Utf8(GuidText(clsid)));
-    ComPtr<IUnknown> object;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ReverbFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                   object.putVoid())))
-        Fail("the filter can still be created, from " + Utf8(CodeModule(object.get())));
+    const struct {
+        const CLSID* clsid;
+        const char* what;
+    } forms[] = {{&CLSID_ReverbFilter, "filter"}, {&CLSID_ReverbDmo, "DMO"}, {&CLSID_ReverbMft, "transform"}};
+    for (const auto& form : forms) {
+        ComPtr<IUnknown> object;
+        if (SUCCEEDED(CoCreateInstance(*form.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.putVoid())))
+            Fail(std::string("the ") + form.what + " can still be created, from " + Utf8(CodeModule(object.get())));
+    }
     if (!MapperAudioFilters(CLSID_ReverbFilter).empty()) Fail("the filter mapper still lists the filter");
+    // Both registries are per registry view, as the class keys are.
+    bool listed = false;
+    if (!DmoRegistryName(CLSID_ReverbDmo, &listed).empty() || listed) Fail("the DMO registry still lists the DMO");
+    if (!MftRegistryName(CLSID_ReverbMft, &listed).empty() || listed)
+        Fail("Media Foundation still lists the transform");
     std::printf("lxprobe: %s %s\n", Utf8(dll).c_str(), failures ? "is still served" : "serves nothing here");
     return failures ? 1 : 0;
 }
@@ -204,5 +304,8 @@ int main() {
     LocalFree(argv);
     std::printf("lxprobe: %d-bit host\n", static_cast<int>(sizeof(void*) * 8));
     CComInit com;
-    return absent ? ProbeAbsent(dll) : Probe(dll);
+    MFStartup(MF_VERSION, MFSTARTUP_LITE);
+    const int result = absent ? ProbeAbsent(dll) : Probe(dll);
+    MFShutdown();
+    return result;
 }

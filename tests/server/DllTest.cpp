@@ -3,6 +3,10 @@
 // and the filter mapper.
 
 #include <windows.h>
+#include <dmoreg.h>
+#include <mediaobj.h>
+#include <mfapi.h>
+#include <mftransform.h>
 #include <ocidl.h>
 #include <olectl.h>
 #include <uuids.h>
@@ -29,7 +33,57 @@ struct ServedClass {
 const ServedClass kClasses[] = {
     {&CLSID_ReverbFilter, L"Lx Vantre Reverb"},
     {&CLSID_ReverbPropertyPage, L"Lx Vantre Reverb Property Page"},
+    {&CLSID_ReverbDmo, L"Lx Vantre Reverb DMO"},
+    {&CLSID_ReverbMft, L"Lx Vantre Reverb MFT"},
 };
+
+// The DMO and the transform: each with the interface its hosts use.
+struct EffectClass {
+    const char* name;
+    const CLSID* clsid;
+    const IID* iid;
+};
+const EffectClass kEffects[] = {
+    {"DMO", &CLSID_ReverbDmo, &IID_IMediaObject},
+    {"MFT", &CLSID_ReverbMft, &IID_IMFTransform},
+};
+
+// What the DMO registry says of the DMO: its name and its input and output
+// types, "" when it does not know it.
+std::wstring DmoRegistryName() {
+    WCHAR name[80] = {};
+    return DMOGetName(CLSID_ReverbDmo, name) == S_OK ? name : L"";
+}
+
+// Whether enumerating the audio effect category finds the class.
+bool DmoCategoryLists(REFCLSID clsid) {
+    IEnumDMO* list = nullptr;
+    if (FAILED(DMOEnum(DMOCATEGORY_AUDIO_EFFECT, 0, 0, nullptr, 0, nullptr, &list)) || !list) return false;
+    bool found = false;
+    CLSID next;
+    WCHAR* name = nullptr;
+    while (list->Next(1, &next, &name, nullptr) == S_OK) {
+        found = found || IsEqualCLSID(next, clsid);
+        CoTaskMemFree(name);
+    }
+    list->Release();
+    return found;
+}
+
+// What Media Foundation's registry says of the transform: its name, ""
+// when it does not know it.
+std::wstring MftRegistryName(UINT32* inputs, UINT32* outputs) {
+    LPWSTR name = nullptr;
+    MFT_REGISTER_TYPE_INFO* in = nullptr;
+    MFT_REGISTER_TYPE_INFO* out = nullptr;
+    *inputs = *outputs = 0;
+    if (FAILED(MFTGetInfo(CLSID_ReverbMft, &name, &in, inputs, &out, outputs, nullptr))) return L"";
+    std::wstring text = name ? name : L"";
+    CoTaskMemFree(name);
+    CoTaskMemFree(in);
+    CoTaskMemFree(out);
+    return text;
+}
 
 class DllTest : public FrameworkTest {
 protected:
@@ -210,6 +264,56 @@ TEST_F(DllTest, TheFilterCanBeAggregated) {
     EXPECT_HR(S_OK, canUnloadNow_());
 }
 
+TEST_F(DllTest, CreatesTheDmoAndTheTransformAndStaysLoadedWhileTheyLive) {
+    for (const EffectClass& e : kEffects) {
+        SCOPED_TRACE(e.name);
+        auto factory = Factory(*e.clsid);
+        ASSERT_TRUE(factory);
+        EXPECT_HR(S_OK, canUnloadNow_());
+        ComPtr<IUnknown> object;
+        ASSERT_HR(S_OK, factory->CreateInstance(nullptr, *e.iid, object.putVoid()));
+        EXPECT_HR(S_FALSE, canUnloadNow_());
+        auto persist = object.as<IPersistStream>(IID_IPersistStream);
+        ASSERT_TRUE(persist);
+        CLSID clsid = {};
+        EXPECT_HR(S_OK, persist->GetClassID(&clsid));
+        EXPECT_TRUE(IsEqualCLSID(*e.clsid, clsid)) << "the persisted setting names the class it came from";
+        EXPECT_TRUE(object.as<IReverbControl>(IID_IReverbControl));
+        persist.reset();
+        object.reset();
+        EXPECT_HR(S_OK, canUnloadNow_());
+    }
+}
+
+// DMO hosts (the platform's DMO wrapper filter) make the DMO the inner object.
+TEST_F(DllTest, TheDmoAndTheTransformCanBeAggregated) {
+    for (const EffectClass& e : kEffects) {
+        SCOPED_TRACE(e.name);
+        auto factory = Factory(*e.clsid);
+        ASSERT_TRUE(factory);
+        TestOuter* outer = new TestOuter;
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_HR(E_NOINTERFACE, factory->CreateInstance(outer, *e.iid, &out));
+        EXPECT_EQ(nullptr, out);
+        IUnknown* inner = nullptr;
+        ASSERT_HR(S_OK, factory->CreateInstance(outer, IID_IUnknown, reinterpret_cast<void**>(&inner)));
+        outer->SetInner(inner);
+        ComPtr<IUnknown> main;
+        ASSERT_HR(S_OK, outer->QueryInterface(*e.iid, main.putVoid()));
+        ComPtr<IReverbControl> control;
+        ASSERT_HR(S_OK, main->QueryInterface(IID_IReverbControl, control.putVoid()));
+        ComPtr<IUnknown> identity;
+        ASSERT_HR(S_OK, control->QueryInterface(IID_IUnknown, identity.putVoid()));
+        EXPECT_EQ(static_cast<IUnknown*>(outer), identity.get());
+        identity.reset();
+        control.reset();
+        main.reset();
+        EXPECT_EQ(1, outer->RefCount());
+        outer->Release();
+        EXPECT_HR(S_OK, canUnloadNow_());
+    }
+}
+
 // Registration writes to the shared prefix; every test leaves it unregistered.
 class DllRegistrationTest : public DllTest {
 protected:
@@ -267,6 +371,27 @@ TEST_F(DllRegistrationTest, RegistersServerKeysAndTheMapperEntry) {
                                          IID_IPropertyPage, page.putVoid()));
         // The page lists no mapper entry of its own.
         EXPECT_TRUE(MapperAudioFilters(CLSID_ReverbPropertyPage).empty());
+
+        // The DMO in the DMO registry's audio effects, the transform in
+        // Media Foundation's; neither in the filter mapper.
+        EXPECT_EQ(L"Lx Vantre Reverb", DmoRegistryName());
+        EXPECT_TRUE(DmoCategoryLists(CLSID_ReverbDmo));
+        ULONG dmoInputs = 0, dmoOutputs = 0;
+        DMO_PARTIAL_MEDIATYPE in[4], out[4];
+        EXPECT_HR(S_OK, DMOGetTypes(CLSID_ReverbDmo, 4, &dmoInputs, in, 4, &dmoOutputs, out));
+        ASSERT_EQ(2u, dmoInputs);
+        ASSERT_EQ(2u, dmoOutputs);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(IsEqualGUID(MEDIATYPE_Audio, in[i].type) && IsEqualGUID(MEDIATYPE_Audio, out[i].type));
+            const GUID& subtype = i == 0 ? MEDIASUBTYPE_PCM : MEDIASUBTYPE_IEEE_FLOAT;
+            EXPECT_TRUE(IsEqualGUID(subtype, in[i].subtype) && IsEqualGUID(subtype, out[i].subtype));
+        }
+        UINT32 mftInputs = 0, mftOutputs = 0;
+        EXPECT_EQ(L"Lx Vantre Reverb", MftRegistryName(&mftInputs, &mftOutputs));
+        EXPECT_EQ(2u, mftInputs);
+        EXPECT_EQ(2u, mftOutputs);
+        EXPECT_TRUE(MapperAudioFilters(CLSID_ReverbDmo).empty());
+        EXPECT_TRUE(MapperAudioFilters(CLSID_ReverbMft).empty());
     }
 }
 
@@ -283,6 +408,10 @@ TEST_F(DllRegistrationTest, UnregistersEverythingAndMayRunTwice) {
         ComPtr<IPropertyPage> page;
         EXPECT_HR(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_ReverbPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
                                                         IID_IPropertyPage, page.putVoid()));
+        EXPECT_EQ(L"", DmoRegistryName());
+        EXPECT_FALSE(DmoCategoryLists(CLSID_ReverbDmo));
+        UINT32 inputs = 0, outputs = 0;
+        EXPECT_EQ(L"", MftRegistryName(&inputs, &outputs));
     }
 }
 

@@ -11,8 +11,8 @@ StandInLog g_standIn;
 
 // The table the server code works on in this test program.
 const CFactoryTemplate g_Templates[] = {
-    {L"Lx Stand-in Filter", &CLSID_LxStandInFilter, StandInFilter::Create, nullptr},
-    {L"Lx Stand-in Page", &CLSID_LxStandInPage, StandInPage::Create, StandInPage::Init},
+    {L"Lx Stand-in Filter", &CLSID_LxStandInFilter, StandInFilter::Create, nullptr, nullptr},
+    {L"Lx Stand-in Page", &CLSID_LxStandInPage, StandInPage::Create, StandInPage::Init, nullptr},
 };
 const int g_cTemplates = 2;
 

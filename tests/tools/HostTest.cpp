@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <mmreg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -186,6 +188,59 @@ TEST_F(HostTest, RendersEachFormatWithTheWholeTail) {
 
 // No file a run writes is one it reads, however it is spelt; a setting is
 // saved only once the render succeeded.
+// --via: the same file through the DMO (in the system's DMO wrapper filter)
+// and through the Media Foundation transform (in a media session) comes out
+// as it does through the filter, byte for byte for 16-bit, within the bound
+// of different call pieces for float; the setting loaded and saved the same.
+TEST_F(HostTest, EveryFormRendersWhatTheFilterRenders) {
+    struct Case {
+        const char* name;
+        WORD tag;
+        WORD channels;
+        DWORD rate;
+    } cases[] = {
+        {"16-bit stereo", WAVE_FORMAT_PCM, 2, 44100},
+        {"float mono", WAVE_FORMAT_IEEE_FLOAT, 1, 22050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteInput(Path(L"in.wav"), c.tag, c.channels, c.rate, c.rate / 2);
+        std::vector<BYTE> rendered[3];
+        const wchar_t* forms[] = {L"filter", L"dmo", L"mft"};
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE(std::string(forms[f], forms[f] + wcslen(forms[f])));
+            const Outcome r = Run({Path(L"in.wav"), L"-o", Path(L"out.wav"), L"-q", L"--via", forms[f], L"--set",
+                                   L"decayTenths=6", L"--save-settings", Path(L"saved.lxs")});
+            EXPECT_EQ(0u, r.exitCode) << r.err;
+            const ParsedWav w = ReadWav(Path(L"out.wav"));
+            ASSERT_TRUE(w.ok);
+            EXPECT_EQ(c.rate / 2 + TailFrames(6, c.rate), w.frames());
+            rendered[f] = w.data;
+            const std::vector<BYTE> saved = ReadFileBytes(Path(L"saved.lxs"));
+            ASSERT_EQ(168u, saved.size());
+            EXPECT_EQ(6, static_cast<int>(saved[20 + 3 * 4])) << "the setting used is the one saved";
+        }
+        for (int f = 1; f < 3; ++f) {
+            ASSERT_EQ(rendered[0].size(), rendered[f].size());
+            if (c.tag == WAVE_FORMAT_PCM) {
+                EXPECT_TRUE(rendered[0] == rendered[f]) << "form " << f;
+                continue;
+            }
+            float largest = 0;
+            for (size_t i = 0; i + 4 <= rendered[0].size(); i += 4) {
+                float a, b;
+                std::memcpy(&a, &rendered[0][i], 4);
+                std::memcpy(&b, &rendered[f][i], 4);
+                largest = std::max(largest, std::fabs(a - b));
+            }
+            EXPECT_LE(largest, 1e-6f) << "form " << f;
+        }
+    }
+    const Outcome bad = Run({Path(L"in.wav"), L"-o", Path(L"out.wav"), L"--via", L"ds"});
+    EXPECT_EQ(2u, bad.exitCode);
+    EXPECT_NE(std::string::npos, bad.err.find("--via")) << bad.err;
+}
+
 TEST_F(HostTest, NeverWritesAFileItReads) {
     WriteInput(Path(L"song.wav"), WAVE_FORMAT_PCM, 2, 44100, 4410);
     WriteText(Path(L"text.wav"), "this is not a WAV file\n");

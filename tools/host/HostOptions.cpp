@@ -34,6 +34,12 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
                 return false;
             }
             o.shownAs.push_back(v);
+        } else if (in.is("--via")) {
+            if (!in.value(o.via, error)) return false;
+            if (o.via != "filter" && o.via != "dmo" && o.via != "mft") {
+                error = "option --via: expected filter, dmo or mft, not '" + o.via + "'";
+                return false;
+            }
         } else if (in.is("--messages-to-stdout")) {
             o.messagesToStdout = true;
         } else if (!in.readCommon(o, error)) {
@@ -44,6 +50,10 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
     if (!o.checkCommon(error)) return false;
 
     if (o.editor) {
+        if (o.via != "filter") {
+            error = "the editor plays through the filter: give no --via";
+            return false;
+        }
         if (!o.output.empty()) {
             error = "the editor writes no WAV file: give no -o (render with lxhost IN -o OUT)";
             return false;
@@ -133,7 +143,11 @@ it goes) until the reverb tail (1.5 times the decay time) has been written.
            R"(
 Reverb:
 )" + reverbOptionsHelp() +
-           R"(
+           R"(  --via filter|dmo|mft     the reverb's form: the filter (default), the DMO in
+                           the system's DMO wrapper filter in the same graph,
+                           or the Media Foundation transform in a media
+                           session (source -> transform -> sample grabber)
+
 Editor:
   editor                   play INPUT in a loop at real-time pace (to the sound
                            card, or a null renderer without one) and open the

@@ -12,6 +12,7 @@ struct HostOptions : CommonOptions {
     // over files under names of its own).
     std::vector<std::string> shownAs;
     bool editor = false;       // "lxhost editor": play in a loop and show the editor
+    std::string via = "filter";  // the reverb's form: filter, dmo or mft
     std::string screenshot;    // editor: PNG of the open editor, then close it
     std::string usageOf;       // --usage-of: a wrapper's own usage text instead
 

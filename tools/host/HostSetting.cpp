@@ -4,13 +4,17 @@
 #include "Text.h"
 
 bool ConfigureFilter(const HostOptions& o, ReverbGraph& graph, std::string& error) {
-    // A saved setting goes in through the filter's own Load, as a host's
+    return ConfigureReverb(o, graph.Control(), graph.Persist(), error);
+}
+
+bool ConfigureReverb(const HostOptions& o, IReverbControl* control, IPersistStream* persist, std::string& error) {
+    // A saved setting goes in through the reverb's own Load, as a host's
     // saved graph would; what it made of it is read back.
     const bool loaded = !o.loadSettings.empty();
-    if (loaded && !LoadSettingsFile(graph.Persist(), Widen(o.loadSettings), error)) return false;
+    if (loaded && !LoadSettingsFile(persist, Widen(o.loadSettings), error)) return false;
     ReverbParamsEx current = {}, record = {};
-    graph.Control()->GetParameters(ALL_PARAMS, &current);
+    control->GetParameters(ALL_PARAMS, &current);
     if (!o.settingRecord(loaded ? &current : nullptr, record, error)) return false;
-    graph.Control()->SetParameter(ALL_PARAMS, &record);
+    control->SetParameter(ALL_PARAMS, &record);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "ReverbLimits.h"
 #include "PendingFile.h"
 #include "ProgressBar.h"
+#include "ReverbForms.h"
 #include "Text.h"
 #include "WaveFormat.h"
 #include "WavWriterFilter.h"
@@ -112,9 +113,8 @@ void ReverbGraph::Close() {
     writer_ = nullptr;
 }
 
-bool ReverbGraph::CreateFilter(std::string& error) {
-    HRESULT hr = CoCreateInstance(CLSID_ReverbFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  reinterpret_cast<void**>(reverb_.ReleaseAndGetAddressOf()));
+bool ReverbGraph::CreateFilter(std::string& error, bool dmo) {
+    HRESULT hr = CreateReverbFor(dmo ? ReverbForm::Dmo : ReverbForm::Filter, reverb_.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
         error = "cannot create the Lx Vantre Reverb filter: " + HResultText(hr) + "; is LxReverb.dll registered?";
         return false;
@@ -236,6 +236,9 @@ bool ReverbGraph::BuildFront(const std::wstring& input, ComPtr<IPin>& reverbOut,
     ComPtr<IPin> reverbIn;
     reverb_->FindPin(L"In", &reverbIn);
     reverb_->FindPin(L"Out", &reverbOut);
+    // The DMO wrapper names its pins its own way.
+    if (!reverbIn) reverbIn = FirstPin(reverb_.Get(), PINDIR_INPUT);
+    if (!reverbOut) reverbOut = FirstPin(reverb_.Get(), PINDIR_OUTPUT);
     if (!parserOut) {
         error = "the WAVE parser found no audio stream in " + inputName_;
         return false;

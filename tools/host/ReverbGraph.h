@@ -29,8 +29,9 @@ public:
     ReverbGraph(const ReverbGraph&) = delete;
     ReverbGraph& operator=(const ReverbGraph&) = delete;
 
-    // Creates the reverb filter through COM, as any host finds it.
-    bool CreateFilter(std::string& error);
+    // Creates the reverb filter through COM, as any host finds it (or, with
+    // dmo, the reverb's DMO inside the system's DMO wrapper filter).
+    bool CreateFilter(std::string& error, bool dmo = false);
     IReverbControl* Control() const { return control_.Get(); }
     IPersistStream* Persist() const { return persist_.Get(); }
 

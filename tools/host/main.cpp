@@ -17,6 +17,7 @@
 #include "HostSetting.h"
 #include "PendingFile.h"
 #include "PrintableText.h"
+#include "ReverbForms.h"
 #include "ReverbGraph.h"
 #include "ReverbLimits.h"
 #include "WaveFormat.h"
@@ -59,19 +60,18 @@ bool CheckOutputSize(const WavLayout& in, const SampleLayout& out, int32_t decay
     return true;
 }
 
-int Render(const HostOptions& o) {
-    CComInit com(COINIT_MULTITHREADED);
-    if (FAILED(com.Result())) return Fail("cannot start COM: " + HResultText(com.Result()));
-
+// The DirectShow graph (filter or DMO) or the Media Foundation pipeline;
+// created by Create, the rest is the same for every form.
+template <class Pipeline>
+int Render(const HostOptions& o, Pipeline& graph, bool (*create)(Pipeline&, std::string&)) {
     std::string error;
     if (!CheckFileRoles(o, error)) return Fail(error);
     // The cheap checks first: a mistyped input fails before any COM work.
     WavLayout input;
     SampleLayout samples;
     if (!o.input.empty() && !InspectInput(Widen(o.input), input, samples, error)) return Fail(error);
-    ReverbGraph graph;
-    if (!graph.CreateFilter(error)) return Fail(error);
-    if (!ConfigureFilter(o, graph, error)) return Fail(error);
+    if (!create(graph, error)) return Fail(error);
+    if (!ConfigureReverb(o, graph.Control(), graph.Persist(), error)) return Fail(error);
     if (o.settingsOnly()) {
         if (!SaveSettingsFile(graph.Persist(), Widen(o.saveSettings), error)) return Fail(error);
         return 0;
@@ -122,6 +122,21 @@ int Render(const HostOptions& o) {
                                 summary.frames - rendered, record.params.name)
                         .c_str());
     return 0;
+}
+
+int Render(const HostOptions& o) {
+    CComInit com(COINIT_MULTITHREADED);
+    if (FAILED(com.Result())) return Fail("cannot start COM: " + HResultText(com.Result()));
+    ReverbForm form = ReverbForm::Filter;
+    ParseReverbForm(o.via, &form);
+    if (form == ReverbForm::Mft) {
+        MftRender pipeline;
+        return Render<MftRender>(o, pipeline, [](MftRender& p, std::string& e) { return p.CreateFilter(e); });
+    }
+    ReverbGraph graph;
+    if (form == ReverbForm::Dmo)
+        return Render<ReverbGraph>(o, graph, [](ReverbGraph& g, std::string& e) { return g.CreateFilter(e, true); });
+    return Render<ReverbGraph>(o, graph, [](ReverbGraph& g, std::string& e) { return g.CreateFilter(e); });
 }
 
 }  // namespace
