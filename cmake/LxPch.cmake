@@ -42,10 +42,10 @@ endfunction()
 
 # Test code itself is built for speed of building: what it tests is built
 # as the product is, in the product's own libraries, and arithmetic does not
-# depend on the level (SSE2, no contraction).
+# depend on the level (SSE2, no contraction); it needs no debug information.
 function(lx_test_code target)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -g0)
   endif()
 endfunction()
 

@@ -87,6 +87,14 @@ if not exist "%~3" (
     set "LX_FAILED=1"
     goto :eof
 )
+rem Nothing of ours in this view: nothing to remove.
+if "%LX_ACTION%"=="uninstall" (
+    call :registered %4
+    if not defined LX_ANY (
+        echo   %~1-bit: not registered
+        goto :eof
+    )
+)
 if "%LX_ACTION%"=="install" (
     "%~3" /s "%LX_DLL%"
 ) else (
@@ -94,18 +102,24 @@ if "%LX_ACTION%"=="install" (
 )
 set "LX_CODE=%errorlevel%"
 if not "%LX_CODE%"=="0" goto regsvr32_failed
-set "LX_ALL=1"
-set "LX_ANY="
-for %%C in (%LX_CLASSES%) do (
-    "%LX_REG%" query "HKCR\CLSID\%%C\InprocServer32" /ve %~4 >nul 2>&1
-    if errorlevel 1 (set "LX_ALL=") else (set "LX_ANY=1")
-)
+call :registered %4
 if "%LX_ACTION%"=="install" if not defined LX_ALL goto not_in_registry
 if "%LX_ACTION%"=="uninstall" if defined LX_ANY goto still_in_registry
 if "%LX_ACTION%"=="install" (
     echo   %~1-bit: registered "%LX_DLL%"
 ) else (
     echo   %~1-bit: removed "%LX_DLL%"
+)
+goto :eof
+
+rem :registered VIEW - LX_ALL when every class key of ours is in the
+rem registry view, LX_ANY when one is.
+:registered
+set "LX_ALL=1"
+set "LX_ANY="
+for %%C in (%LX_CLASSES%) do (
+    "%LX_REG%" query "HKCR\CLSID\%%C\InprocServer32" /ve %~1 >nul 2>&1
+    if errorlevel 1 (set "LX_ALL=") else (set "LX_ANY=1")
 )
 goto :eof
 

@@ -100,7 +100,9 @@ protected:
         ASSERT_HR(S_OK, AddFilter(graph_.get(), source_.get(), L"source"));
         ASSERT_HR(S_OK, AddFilter(graph_.get(), writer_.get(), L"writer"));
         ASSERT_HR(S_OK, writer_->SetFileName(path_.c_str(), nullptr));
-        if (fileLayout) ASSERT_HR(S_OK, writer_->SetFileLayout(*fileLayout));
+        if (fileLayout) {
+            ASSERT_HR(S_OK, writer_->SetFileLayout(*fileLayout));
+        }
         ASSERT_HR(S_OK, ConnectFilters(graph_.get(), source_.get(), writer_.get()));
     }
     void Release() {
