@@ -11,45 +11,10 @@
 
 #include "EngineTestSupport.h"
 #include "FormatDriver.h"
+#include "LayoutSignal.h"
 #include "SampleLayout.h"
 
 namespace {
-
-SampleLayout pcm(int bits, int channels, int valid = 0, uint32_t mask = 0) {
-    SampleLayout l;
-    l.encoding = SampleEncoding::Pcm;
-    l.containerBits = bits;
-    l.validBits = valid ? valid : bits;
-    l.channels = channels;
-    l.channelMask = mask;
-    l.extensible = mask != 0 || valid != 0;
-    return l;
-}
-
-SampleLayout floats(int channels, uint32_t mask = 0) {
-    SampleLayout l = pcm(32, channels, 0, mask);
-    l.encoding = SampleEncoding::Float;
-    return l;
-}
-
-// Container values of a layout from the test noise, little-endian.
-std::vector<uint8_t> noiseBytes(const SampleLayout& l, int frames, uint32_t seed) {
-    Noise noise(seed);
-    const int bytes = l.bytesPerSample();
-    std::vector<uint8_t> out(static_cast<size_t>(frames) * l.blockAlign());
-    for (size_t i = 0; i < out.size(); i += bytes) {
-        const double x = noise.next(0.7f);
-        if (l.encoding == SampleEncoding::Float) {
-            const float f = static_cast<float>(x);
-            std::memcpy(&out[i], &f, 4);
-            continue;
-        }
-        int64_t v = static_cast<int64_t>(x * std::ldexp(1.0, l.validBits - 1)) * (int64_t(1) << (l.containerBits - l.validBits));
-        if (bytes == 1) v += 128;
-        for (int b = 0; b < bytes; ++b) out[i + b] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * b));
-    }
-    return out;
-}
 
 int64_t containerValue(const uint8_t* p, int bytes) {
     uint64_t u = 0;
@@ -114,18 +79,18 @@ struct Case {
 // input, converted back. One call each side, as long as a call fits a piece.
 TEST(FormatDriver, ConvertedFormatsFollowTheFloatPath) {
     const Case cases[] = {
-        {"8-bit mono to stereo", pcm(8, 1), 1},   {"8-bit stereo", pcm(8, 2), 1},
-        {"24-bit mono to mono", pcm(24, 1), 0},   {"24-bit stereo", pcm(24, 2), 1},
-        {"32-bit stereo", pcm(32, 2), 1},         {"32-bit mono to stereo", pcm(32, 1), 1},
-        {"20 of 24 bits", pcm(24, 2, 20), 1},     {"12 of 16 bits", pcm(16, 1, 12), 1},
-        {"24 of 32 bits", pcm(32, 2, 24), 1},
+        {"8-bit mono to stereo", PcmLayout(8, 1), 1},   {"8-bit stereo", PcmLayout(8, 2), 1},
+        {"24-bit mono to mono", PcmLayout(24, 1), 0},   {"24-bit stereo", PcmLayout(24, 2), 1},
+        {"32-bit stereo", PcmLayout(32, 2), 1},         {"32-bit mono to stereo", PcmLayout(32, 1), 1},
+        {"20 of 24 bits", PcmLayout(24, 2, 20), 1},     {"12 of 16 bits", PcmLayout(16, 1, 12), 1},
+        {"24 of 32 bits", PcmLayout(32, 2, 24), 1},
     };
     const int frames = 3000, tail = 2000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SampleLayouts::supported(c.in));
         const SampleLayout out = SampleLayouts::output(c.in, c.stereoOutput);
-        const std::vector<uint8_t> input = noiseBytes(c.in, frames, 7);
+        const std::vector<uint8_t> input = TestSignal(c.in, frames, 7);
         const std::vector<uint8_t> got = drive(c.in, out, input, frames, tail, preset(3));
 
         auto reference = engineFor(c.in, out, preset(3));
@@ -143,11 +108,11 @@ TEST(FormatDriver, ConvertedFormatsFollowTheFloatPath) {
 // The engine's own formats reach it untouched.
 TEST(FormatDriver, NativeFormatsAreTheEnginesOwn) {
     const int frames = 2500;
-    for (const Case& c : {Case{"16-bit stereo", pcm(16, 2), 1}, Case{"16-bit mono", pcm(16, 1), 1},
-                          Case{"float mono to mono", floats(1), 0}, Case{"float stereo", floats(2, CHANNEL_MASK_STEREO), 1}}) {
+    for (const Case& c : {Case{"16-bit stereo", PcmLayout(16, 2), 1}, Case{"16-bit mono", PcmLayout(16, 1), 1},
+                          Case{"float mono to mono", FloatLayout(1), 0}, Case{"float stereo", FloatLayout(2, CHANNEL_MASK_STEREO), 1}}) {
         SCOPED_TRACE(c.name);
         const SampleLayout out = SampleLayouts::output(c.in, c.stereoOutput);
-        const std::vector<uint8_t> input = noiseBytes(c.in, frames, 11);
+        const std::vector<uint8_t> input = TestSignal(c.in, frames, 11);
         const std::vector<uint8_t> got = drive(c.in, out, input, frames, frames, preset(5));
         auto reference = engineFor(c.in, out, preset(5));
         std::vector<uint8_t> want(got.size());
@@ -169,11 +134,11 @@ TEST(FormatDriver, NativeFormatsAreTheEnginesOwn) {
 // stream of them would; the others pass through, and are silent in the tail.
 TEST(FormatDriver, MultichannelReverbsThePairAndPassesTheRest) {
     const Case cases[] = {
-        {"5.1 16-bit", pcm(16, 6, 0, 0x3F), 1},
-        {"7.1 24-bit", pcm(24, 8, 0, 0x63F), 0},
-        {"quad 8-bit, no mask", pcm(8, 4), 1},
-        {"3.0 float", floats(3, 0x7), 1},
-        {"5.1 32-bit", pcm(32, 6, 0, 0x3F), 1},
+        {"5.1 16-bit", PcmLayout(16, 6, 0, 0x3F), 1},
+        {"7.1 24-bit", PcmLayout(24, 8, 0, 0x63F), 0},
+        {"quad 8-bit, no mask", PcmLayout(8, 4), 1},
+        {"3.0 float", FloatLayout(3, 0x7), 1},
+        {"5.1 32-bit", PcmLayout(32, 6, 0, 0x3F), 1},
     };
     const int frames = 5000, tail = 3000;  // more than a piece
     for (const Case& c : cases) {
@@ -181,7 +146,7 @@ TEST(FormatDriver, MultichannelReverbsThePairAndPassesTheRest) {
         const SampleLayout out = SampleLayouts::output(c.in, c.stereoOutput);
         ASSERT_EQ(out, c.in);
         const int bytes = c.in.bytesPerSample(), block = c.in.blockAlign();
-        const std::vector<uint8_t> input = noiseBytes(c.in, frames, 3);
+        const std::vector<uint8_t> input = TestSignal(c.in, frames, 3);
         const std::vector<uint8_t> got = drive(c.in, out, input, frames, tail, preset(2));
 
         // The pair alone as a stereo stream of the same sample format, in
@@ -218,9 +183,9 @@ TEST(FormatDriver, MultichannelReverbsThePairAndPassesTheRest) {
 
 // A host that processes in place (the buffer it owns) gets what a copy gives.
 TEST(FormatDriver, InPlaceGivesWhatACopyGives) {
-    for (const SampleLayout& l : {pcm(24, 6, 0, 0x3F), pcm(24, 2), pcm(8, 1), pcm(16, 4)}) {
+    for (const SampleLayout& l : {PcmLayout(24, 6, 0, 0x3F), PcmLayout(24, 2), PcmLayout(8, 1), PcmLayout(16, 4)}) {
         SCOPED_TRACE(l.channels * 100 + l.containerBits);
-        const std::vector<uint8_t> input = noiseBytes(l, 5000, 5);
+        const std::vector<uint8_t> input = TestSignal(l, 5000, 5);
         const std::vector<uint8_t> copied = drive(l, l, input, 5000, 0, preset(1));
         std::vector<uint8_t> buffer = input;
         auto engine = engineFor(l, l, preset(1));
@@ -242,11 +207,11 @@ TEST(FormatDriver, DrySignalRoundTripsAndSaturates) {
         int64_t loud;  // at +12 dB
     };
     const Value values[] = {
-        {pcm(8, 2), 127, 255},           {pcm(8, 2), -128, 0},
-        {pcm(8, 2), 5, 148},             {pcm(24, 2), 8388607, 8388607},
-        {pcm(24, 2), -8388608, -8388608}, {pcm(24, 2), -1234567, -4914900},
-        {pcm(32, 2), 0x7FFFFF00, 0x7FFFFFFF}, {pcm(32, 2), -2147483647 - 1, -2147483647 - 1},
-        {pcm(24, 1, 20), 0x7FFFF0, 0x7FFFF0},
+        {PcmLayout(8, 2), 127, 255},           {PcmLayout(8, 2), -128, 0},
+        {PcmLayout(8, 2), 5, 148},             {PcmLayout(24, 2), 8388607, 8388607},
+        {PcmLayout(24, 2), -8388608, -8388608}, {PcmLayout(24, 2), -1234567, -4914900},
+        {PcmLayout(32, 2), 0x7FFFFF00, 0x7FFFFFFF}, {PcmLayout(32, 2), -2147483647 - 1, -2147483647 - 1},
+        {PcmLayout(24, 1, 20), 0x7FFFF0, 0x7FFFF0},
     };
     for (const Value& v : values) {
         SCOPED_TRACE(v.in);
@@ -274,44 +239,44 @@ TEST(SampleLayouts, WhatIsTakenAndWhatComesOut) {
         SampleLayout in;
         bool taken;
     };
-    SampleLayout doubles = floats(2);
+    SampleLayout doubles = FloatLayout(2);
     doubles.containerBits = doubles.validBits = 64;
-    SampleLayout halfFloat = floats(2);
+    SampleLayout halfFloat = FloatLayout(2);
     halfFloat.validBits = 24;
     const Rule rules[] = {
-        {"8-bit", pcm(8, 1), true},
-        {"16-bit 7.1", pcm(16, 8, 0, 0x63F), true},
-        {"24-bit 20 valid", pcm(24, 2, 20), true},
-        {"32-bit", pcm(32, 2), true},
-        {"float 5.1", floats(6, 0x3F), true},
-        {"9 channels", pcm(16, 9), false},
-        {"no channels", pcm(16, 0), false},
+        {"8-bit", PcmLayout(8, 1), true},
+        {"16-bit 7.1", PcmLayout(16, 8, 0, 0x63F), true},
+        {"24-bit 20 valid", PcmLayout(24, 2, 20), true},
+        {"32-bit", PcmLayout(32, 2), true},
+        {"float 5.1", FloatLayout(6, 0x3F), true},
+        {"9 channels", PcmLayout(16, 9), false},
+        {"no channels", PcmLayout(16, 0), false},
         {"64-bit float", doubles, false},
         {"float with 24 valid bits", halfFloat, false},
-        {"12-bit container", pcm(12, 2), false},
-        {"valid bits beyond the container", pcm(16, 2, 17), false},
-        {"mask of 5 for 6 channels", pcm(16, 6, 0, 0x1F), false},
-        {"mask of 3 for 2 channels", pcm(16, 2, 0, 0x7), false},
-        {"mask beyond the speakers", pcm(16, 1, 0, 0x40000), false},
+        {"12-bit container", PcmLayout(12, 2), false},
+        {"valid bits beyond the container", PcmLayout(16, 2, 17), false},
+        {"mask of 5 for 6 channels", PcmLayout(16, 6, 0, 0x1F), false},
+        {"mask of 3 for 2 channels", PcmLayout(16, 2, 0, 0x7), false},
+        {"mask beyond the speakers", PcmLayout(16, 1, 0, 0x40000), false},
     };
     for (const Rule& r : rules) EXPECT_EQ(r.taken, SampleLayouts::supported(r.in)) << r.name;
 
     // Mono follows the setting; the extensible mask follows the channels.
-    SampleLayout monoExt = pcm(24, 1, 0, CHANNEL_MASK_MONO);
+    SampleLayout monoExt = PcmLayout(24, 1, 0, CHANNEL_MASK_MONO);
     EXPECT_EQ(2, SampleLayouts::output(monoExt, 1).channels);
     EXPECT_EQ(CHANNEL_MASK_STEREO, SampleLayouts::output(monoExt, 1).channelMask);
     EXPECT_EQ(1, SampleLayouts::output(monoExt, 0).channels);
     EXPECT_EQ(CHANNEL_MASK_MONO, SampleLayouts::output(monoExt, 0).channelMask);
-    EXPECT_EQ(0u, SampleLayouts::output(pcm(16, 1), 1).channelMask);
-    EXPECT_FALSE(SampleLayouts::output(pcm(16, 1), 1).extensible);
+    EXPECT_EQ(0u, SampleLayouts::output(PcmLayout(16, 1), 1).channelMask);
+    EXPECT_FALSE(SampleLayouts::output(PcmLayout(16, 1), 1).extensible);
     // Stereo stays stereo, from 3 channels on nothing changes.
-    EXPECT_EQ(2, SampleLayouts::output(pcm(8, 2), 0).channels);
-    EXPECT_EQ(pcm(32, 6, 24, 0x3F), SampleLayouts::output(pcm(32, 6, 24, 0x3F), 0));
+    EXPECT_EQ(2, SampleLayouts::output(PcmLayout(8, 2), 0).channels);
+    EXPECT_EQ(PcmLayout(32, 6, 24, 0x3F), SampleLayouts::output(PcmLayout(32, 6, 24, 0x3F), 0));
 
-    EXPECT_TRUE(SampleLayouts::fits(pcm(16, 1), pcm(16, 2), 1));
-    EXPECT_FALSE(SampleLayouts::fits(pcm(16, 1), pcm(16, 2), 0));
-    EXPECT_FALSE(SampleLayouts::fits(pcm(16, 6), pcm(16, 2), 1));
-    EXPECT_FALSE(SampleLayouts::fits(pcm(24, 2), pcm(32, 2, 24), 1));
+    EXPECT_TRUE(SampleLayouts::fits(PcmLayout(16, 1), PcmLayout(16, 2), 1));
+    EXPECT_FALSE(SampleLayouts::fits(PcmLayout(16, 1), PcmLayout(16, 2), 0));
+    EXPECT_FALSE(SampleLayouts::fits(PcmLayout(16, 6), PcmLayout(16, 2), 1));
+    EXPECT_FALSE(SampleLayouts::fits(PcmLayout(24, 2), PcmLayout(32, 2, 24), 1));
 }
 
 }  // namespace

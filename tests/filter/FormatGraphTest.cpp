@@ -29,20 +29,10 @@ struct FormatCase {
     int stereoOutput;
 };
 
-SampleLayout Layout(SampleEncoding encoding, int bits, int channels, int valid = 0, uint32_t mask = 0,
-                    bool extensible = false) {
-    SampleLayout l;
-    l.encoding = encoding;
-    l.containerBits = bits;
-    l.validBits = valid ? valid : bits;
-    l.channels = channels;
-    l.channelMask = mask;
-    l.extensible = extensible || valid || mask;
+// The same layout in a plain wave format.
+SampleLayout Plain(SampleLayout l) {
+    l.extensible = false;
     return l;
-}
-
-SampleLayout Pcm(int bits, int channels, int valid = 0, uint32_t mask = 0, bool extensible = false) {
-    return Layout(SampleEncoding::Pcm, bits, channels, valid, mask, extensible);
 }
 
 // The format driver as the filter drives it: the engine built for 44100 Hz
@@ -145,20 +135,20 @@ TEST_P(FormatGraphTest, FileThroughTheReverbEqualsTheDriver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatGraphTest,
-    ::testing::Values(FormatCase{"Pcm8MonoToStereo22k", Pcm(8, 1), 22050, 1},
-                      FormatCase{"Pcm8Stereo8k", Pcm(8, 2), 8000, 1},
-                      FormatCase{"Pcm24Stereo96k", Pcm(24, 2), 96000, 1},
-                      FormatCase{"Pcm24MonoKeptMono44k", Pcm(24, 1), 44100, 0},
-                      FormatCase{"Pcm32Stereo48k", Pcm(32, 2), 48000, 1},
-                      FormatCase{"Extensible24In32Stereo", Pcm(32, 2, 24, CHANNEL_MASK_STEREO), 44100, 1},
-                      FormatCase{"Extensible20In24MonoToStereo", Pcm(24, 1, 20, CHANNEL_MASK_MONO), 44100, 1},
-                      FormatCase{"Extensible16Bit51", Pcm(16, 6, 0, 0x3F), 48000, 1},
-                      FormatCase{"Extensible24Bit71", Pcm(24, 8, 0, 0x63F), 48000, 0},
-                      FormatCase{"ExtensibleFloat51", Layout(SampleEncoding::Float, 32, 6, 0, 0x3F), 44100, 1},
+    ::testing::Values(FormatCase{"Pcm8MonoToStereo22k", PcmLayout(8, 1), 22050, 1},
+                      FormatCase{"Pcm8Stereo8k", PcmLayout(8, 2), 8000, 1},
+                      FormatCase{"Pcm24Stereo96k", PcmLayout(24, 2), 96000, 1},
+                      FormatCase{"Pcm24MonoKeptMono44k", PcmLayout(24, 1), 44100, 0},
+                      FormatCase{"Pcm32Stereo48k", PcmLayout(32, 2), 48000, 1},
+                      FormatCase{"Extensible24In32Stereo", PcmLayout(32, 2, 24, CHANNEL_MASK_STEREO), 44100, 1},
+                      FormatCase{"Extensible20In24MonoToStereo", PcmLayout(24, 1, 20, CHANNEL_MASK_MONO), 44100, 1},
+                      FormatCase{"Extensible16Bit51", PcmLayout(16, 6, 0, 0x3F), 48000, 1},
+                      FormatCase{"Extensible24Bit71", PcmLayout(24, 8, 0, 0x63F), 48000, 0},
+                      FormatCase{"ExtensibleFloat51", FloatLayout(6, 0x3F), 44100, 1},
                       // Wine's parser gives this one a mask of its own; a plain
                       // 3-channel file it does not read at all.
-                      FormatCase{"Pcm16QuadWithoutMask", Pcm(16, 4), 44100, 1},
-                      FormatCase{"Pcm8ThreeChannels", Pcm(8, 3, 0, 0x7), 22050, 1}),
+                      FormatCase{"Pcm16QuadWithoutMask", Plain(PcmLayout(16, 4)), 44100, 1},
+                      FormatCase{"Pcm8ThreeChannels", PcmLayout(8, 3, 0, 0x7), 22050, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,46 +5,6 @@
 #include <cstring>
 #include <sstream>
 
-SampleLayout PcmLayout(int bits, int channels, int valid, uint32_t mask) {
-    SampleLayout l;
-    l.encoding = SampleEncoding::Pcm;
-    l.containerBits = bits;
-    l.validBits = valid ? valid : bits;
-    l.channels = channels;
-    l.channelMask = mask;
-    l.extensible = valid || mask || channels > 2;
-    return l;
-}
-
-SampleLayout FloatLayout(int channels, uint32_t mask) {
-    SampleLayout l;
-    l.encoding = SampleEncoding::Float;
-    l.containerBits = l.validBits = 32;
-    l.channels = channels;
-    l.channelMask = mask;
-    l.extensible = mask || channels > 2;
-    return l;
-}
-
-std::vector<BYTE> TestSignal(const SampleLayout& l, size_t frames, uint32_t seed) {
-    const int bytes = l.bytesPerSample();
-    std::vector<BYTE> out(frames * l.blockAlign());
-    uint32_t state = seed * 2654435761u + 12345u;
-    for (size_t i = 0; i < out.size(); i += bytes) {
-        state = state * 1664525u + 1013904223u;
-        const double x = 0.6 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
-        if (l.encoding == SampleEncoding::Float) {
-            const float f = static_cast<float>(x);
-            std::memcpy(&out[i], &f, 4);
-            continue;
-        }
-        int64_t v = static_cast<int64_t>(x * std::ldexp(1.0, l.validBits - 1)) * (int64_t(1) << (l.containerBits - l.validBits));
-        if (bytes == 1) v += 128;
-        for (int b = 0; b < bytes; ++b) out[i + b] = static_cast<BYTE>(static_cast<uint64_t>(v) >> (8 * b));
-    }
-    return out;
-}
-
 namespace {
 
 // A sample as a value: integers in steps at 24 bits (8- and 16-bit in their

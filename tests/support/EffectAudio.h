@@ -9,13 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "LayoutSignal.h"
 #include "SampleLayout.h"
-
-SampleLayout PcmLayout(int bits, int channels, int valid = 0, uint32_t mask = 0);
-SampleLayout FloatLayout(int channels, uint32_t mask = 0);
-
-// Noise at about -4 dBFS in the layout's container, its valid bits only.
-std::vector<BYTE> TestSignal(const SampleLayout& layout, size_t frames, uint32_t seed);
 
 // Empty when b equals a within the bound that different call pieces give:
 // bit for bit for 8- and 16-bit, 1 step at 24 bits for 24- and 32-bit
