@@ -344,10 +344,23 @@ TEST_F(Render, AWavFileIsReadAsItsFormatAndAudioOnly) {
     wav.replace(4, 4, le32(wav.size() - 8));
     writeText(path("listed.wav"), wav);
 
+    // The same audio as RF64 (the 64-bit form lxrender writes), the LIST
+    // chunk after its ds64 chunk.
+    SampleLayout mono16;
+    mono16.channels = 1;
+    const std::vector<uint8_t> header = wavHeader(mono16, 22050, x.size() * 2, WavHeaderForm::Rf64);
+    std::string rf64(header.begin(), header.end());
+    rf64.append(reinterpret_cast<const char*>(x.data()), x.size() * 2);
+    rf64.insert(12 + 8 + 28, "LIST" + le32(body.size()) + body);
+    writeText(path("listed-rf64.wav"), rf64);
+
     ASSERT_EQ(0, run("'" + path("plain.wav") + "' -o '" + path("plain-out.wav") + "' -q").status);
-    const Outcome r = run("'" + path("listed.wav") + "' -o '" + path("listed-out.wav") + "' -q");
-    ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(readText(path("plain-out.wav")) == readText(path("listed-out.wav")));
+    for (const char* listed : {"listed", "listed-rf64"}) {
+        SCOPED_TRACE(listed);
+        const Outcome r = run("'" + path(std::string(listed) + ".wav") + "' -o '" + path("listed-out.wav") + "' -q");
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_TRUE(readText(path("plain-out.wav")) == readText(path("listed-out.wav")));
+    }
 }
 
 TEST_F(Render, DemoWithoutInput) {

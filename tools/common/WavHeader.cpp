@@ -11,6 +11,8 @@ uint32_t le32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint64_t le64(const uint8_t* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
+
 // More than the longest format block read (the extensible one).
 constexpr uint32_t FORMAT_READ = 40;
 
@@ -19,12 +21,12 @@ constexpr uint32_t FORMAT_READ = 40;
 bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std::string& error) {
     layout = WavLayout();
     uint8_t riff[12] = {};
-    if (read(0, riff, sizeof riff) != sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0) {
-        error = std::memcmp(riff, "RF64", 4) == 0 ? "an RF64 file, not a plain WAV file" : "not a WAV file";
+    if (read(0, riff, sizeof riff) != sizeof riff || !isWavMagic(riff)) {
+        error = "not a WAV file";
         return false;
     }
-    bool haveFormat = false, haveData = false;
+    layout.rf64 = std::memcmp(riff, "RF64", 4) == 0;
+    bool haveFormat = false, haveData = false, haveSizes = false;
     // Chunks are word aligned; the walk ends at the end of the file, which
     // bounds it however the sizes lie.
     for (uint64_t at = 12; at + 8 <= fileSize;) {
@@ -43,17 +45,37 @@ bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std
             layout.formatAfterData = haveData;
             layout.formatOffset = body;
             layout.formatBytes = size;
+        } else if (layout.rf64 && std::memcmp(head, "ds64", 4) == 0 && !haveSizes && !haveData) {
+            // RIFF size, then the data size; the rest is not needed.
+            uint8_t sizes[16] = {};
+            if (size < sizeof sizes || read(body, sizes, sizeof sizes) != sizeof sizes) {
+                error = "its ds64 chunk is cut short";
+                return false;
+            }
+            haveSizes = true;
+            layout.ds64Bytes = le64(sizes + 8);
         } else if (std::memcmp(head, "data", 4) == 0 && !haveData) {
             haveData = true;
             layout.dataOffset = body;
             layout.declaredBytes = size;
             layout.presentBytes = fileSize - body;
         }
-        if (haveFormat && haveData) return true;
+        if (haveFormat && haveData) {
+            if (layout.rf64 && layout.declaredBytes == 0xFFFFFFFFu && !haveSizes) {
+                error = "it is an RF64 file without its ds64 chunk";
+                return false;
+            }
+            return true;
+        }
         at = body + size + (size & 1);
     }
     error = haveFormat ? "it has no data chunk" : "it has no format chunk";
     return false;
+}
+
+bool isWavMagic(const uint8_t first[12]) {
+    return (std::memcmp(first, "RIFF", 4) == 0 || std::memcmp(first, "RF64", 4) == 0) &&
+           std::memcmp(first + 8, "WAVE", 4) == 0;
 }
 
 std::string wavAudioProblem(const WavLayout& l, SampleLayout* samples) {
@@ -61,8 +83,8 @@ std::string wavAudioProblem(const WavLayout& l, SampleLayout* samples) {
     const std::string format = waveLayout(l.format, layout);
     if (!format.empty()) return format;
     if (samples) *samples = layout;
-    if (!l.lengthUnknown() && l.declaredBytes > l.presentBytes)
-        return "truncated file (header promises " + std::to_string(l.declaredBytes) +
+    if (!l.lengthUnknown() && l.promisedBytes() > l.presentBytes)
+        return "truncated file (header promises " + std::to_string(l.promisedBytes()) +
                " bytes of audio, the file holds " + std::to_string(l.presentBytes) + ")";
     const std::string rate = rateProblem(l.format.sampleRate);
     if (!rate.empty()) return rate;
@@ -80,6 +102,7 @@ std::string wavInputRefusal(const ReadAt& read, uint64_t fileSize, const std::st
 }
 
 std::string graphParserProblem(const WavLayout& l) {
+    if (l.rf64) return "it is an RF64 file, which the WAVE parser does not read (lxrender reads it)";
     if (l.formatAfterData) return "its format chunk comes after the audio, where the WAVE parser does not look";
     if (l.format.byteRate == 0) return "its header gives a byte rate of 0, which the WAVE parser cannot stream (lxrender reads it)";
     if (!l.lengthUnknown() && (l.declaredBytes & 1))

@@ -108,8 +108,10 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string&
             error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
             return nullptr;
         }
-        const bool wav = std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, "RIFF", 4) == 0 &&
-                         std::memcmp(magic + 8, "WAVE", 4) == 0;
+        // WAV and RF64 files are read here, format and audio only: libsndfile's
+        // readers of their other chunks can be sent into an endless loop.
+        const bool wav = std::fread(magic, 1, sizeof magic, f) == sizeof magic &&
+                         isWavMagic(reinterpret_cast<const uint8_t*>(magic));
         std::fclose(f);
         if (wav) {
             auto source = std::make_unique<WavFileSource>();
