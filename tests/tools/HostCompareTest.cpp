@@ -181,17 +181,6 @@ TEST_P(HostCompare, GraphHostAndNativeRendererAgree) {
 
 // ---- Every format through both renderers ----
 
-SampleLayout layoutOf(SampleEncoding e, int container, int valid, int channels, uint32_t mask, bool extensible) {
-    SampleLayout l;
-    l.encoding = e;
-    l.containerBits = container;
-    l.validBits = valid;
-    l.channels = channels;
-    l.channelMask = mask;
-    l.extensible = extensible;
-    return l;
-}
-
 // The music above in a layout's samples (the unused low bits 0), after the
 // header both renderers write.
 std::string layoutFile(const SampleLayout& l, int rate, double seconds) {
@@ -271,19 +260,19 @@ TEST_P(HostCompare, EveryFormatAlikeInBothRenderers) {
         const char* options;
         double bound;  // 0: the same bytes; else in steps (integer) or in value (float)
     } cases[] = {
-        {"8-bit mono to stereo", layoutOf(E::Pcm, 8, 8, 1, 0, false), 22050, "--preset 2", 0},
-        {"8-bit stereo", layoutOf(E::Pcm, 8, 8, 2, 0, false), 44100, "--preset church", 0},
-        {"16-bit stereo extensible", layoutOf(E::Pcm, 16, 16, 2, 3, true), 48000, "--preset 5", 0},
-        {"16-bit 7.1", layoutOf(E::Pcm, 16, 16, 8, 0x63F, true), 48000, "--preset 8", 0},
-        {"24-bit stereo", layoutOf(E::Pcm, 24, 24, 2, 0, false), 44100, "--preset 6", 1},
-        {"24-bit mono to stereo, extensible", layoutOf(E::Pcm, 24, 24, 1, 4, true), 96000, "--preset 4", 1},
-        {"24-bit 5.1", layoutOf(E::Pcm, 24, 24, 6, 0x3F, true), 48000, "--preset 4 --set mixPercent=60", 1},
-        {"32-bit stereo", layoutOf(E::Pcm, 32, 32, 2, 0, false), 44100, "--preset 4", 1 << 8},
-        {"32-bit 5.1", layoutOf(E::Pcm, 32, 32, 6, 0x3F, true), 48000, "--preset 4", 1 << 8},
-        {"16-bit 6 channels without a mask", layoutOf(E::Pcm, 16, 16, 6, 0, false), 22050, "--preset 10", 0},
-        {"float mono, mono out", layoutOf(E::Float, 32, 32, 1, 0, false), 44100, "--preset 9 --mono-out", FLOAT_BOUND},
-        {"float stereo", layoutOf(E::Float, 32, 32, 2, 0, false), 96000, "--preset 7", FLOAT_BOUND},
-        {"float 3 channels", layoutOf(E::Float, 32, 32, 3, 0x7, true), 32000, "--preset 7", FLOAT_BOUND},
+        {"8-bit mono to stereo", SampleLayout{E::Pcm, 8, 8, 1, 0, false}, 22050, "--preset 2", 0},
+        {"8-bit stereo", SampleLayout{E::Pcm, 8, 8, 2, 0, false}, 44100, "--preset church", 0},
+        {"16-bit stereo extensible", SampleLayout{E::Pcm, 16, 16, 2, 3, true}, 48000, "--preset 5", 0},
+        {"16-bit 7.1", SampleLayout{E::Pcm, 16, 16, 8, 0x63F, true}, 48000, "--preset 8", 0},
+        {"24-bit stereo", SampleLayout{E::Pcm, 24, 24, 2, 0, false}, 44100, "--preset 6", 1},
+        {"24-bit mono to stereo, extensible", SampleLayout{E::Pcm, 24, 24, 1, 4, true}, 96000, "--preset 4", 1},
+        {"24-bit 5.1", SampleLayout{E::Pcm, 24, 24, 6, 0x3F, true}, 48000, "--preset 4 --set mixPercent=60", 1},
+        {"32-bit stereo", SampleLayout{E::Pcm, 32, 32, 2, 0, false}, 44100, "--preset 4", 1 << 8},
+        {"32-bit 5.1", SampleLayout{E::Pcm, 32, 32, 6, 0x3F, true}, 48000, "--preset 4", 1 << 8},
+        {"16-bit 6 channels without a mask", SampleLayout{E::Pcm, 16, 16, 6, 0, false}, 22050, "--preset 10", 0},
+        {"float mono, mono out", SampleLayout{E::Float, 32, 32, 1, 0, false}, 44100, "--preset 9 --mono-out", FLOAT_BOUND},
+        {"float stereo", SampleLayout{E::Float, 32, 32, 2, 0, false}, 96000, "--preset 7", FLOAT_BOUND},
+        {"float 3 channels", SampleLayout{E::Float, 32, 32, 3, 0x7, true}, 32000, "--preset 7", FLOAT_BOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,16 +314,16 @@ TEST_P(HostCompare, EveryFormatAlikeInBothRenderers) {
 // A file both refuse, each says so in the same words after its name.
 TEST_P(HostCompare, BothRefuseAlike) {
     using E = SampleEncoding;
-    std::string doubleFloat = layoutFile(layoutOf(E::Float, 32, 32, 2, 0, false), 8000, 0.1);
+    std::string doubleFloat = layoutFile(SampleLayout{E::Float, 32, 32, 2, 0, false}, 8000, 0.1);
     doubleFloat[34] = 64;  // bits per sample of the format chunk
-    std::string nine = layoutFile(layoutOf(E::Pcm, 16, 16, 2, 0, false), 8000, 0.1);
+    std::string nine = layoutFile(SampleLayout{E::Pcm, 16, 16, 2, 0, false}, 8000, 0.1);
     nine[22] = 9;
-    std::string mask = layoutFile(layoutOf(E::Pcm, 16, 16, 2, 7, true), 8000, 0.1);
-    std::string valid = layoutFile(layoutOf(E::Pcm, 16, 16, 2, 3, true), 8000, 0.1);
+    std::string mask = layoutFile(SampleLayout{E::Pcm, 16, 16, 2, 7, true}, 8000, 0.1);
+    std::string valid = layoutFile(SampleLayout{E::Pcm, 16, 16, 2, 3, true}, 8000, 0.1);
     valid[38] = 20;
-    std::string adpcm = layoutFile(layoutOf(E::Pcm, 16, 16, 2, 0, false), 8000, 0.1);
+    std::string adpcm = layoutFile(SampleLayout{E::Pcm, 16, 16, 2, 0, false}, 8000, 0.1);
     adpcm[20] = 2;
-    std::string cut = layoutFile(layoutOf(E::Pcm, 24, 24, 2, 0, false), 8000, 0.1);
+    std::string cut = layoutFile(SampleLayout{E::Pcm, 24, 24, 2, 0, false}, 8000, 0.1);
     cut.resize(cut.size() - 60);
     const std::pair<const char*, std::string> files[] = {
         {"64-bit float", doubleFloat}, {"9 channels", nine},        {"a mask of 3 for 2", mask},

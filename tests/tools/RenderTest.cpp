@@ -253,17 +253,6 @@ ReadWav readLayoutWav(const std::string& bytes) {
     return w;
 }
 
-SampleLayout layoutOf(SampleEncoding e, int container, int valid, int channels, uint32_t mask, bool extensible) {
-    SampleLayout l;
-    l.encoding = e;
-    l.containerBits = container;
-    l.validBits = valid;
-    l.channels = channels;
-    l.channelMask = mask;
-    l.extensible = extensible;
-    return l;
-}
-
 // Every layout the reverb takes comes out in its own sample format, as the
 // engine behind the format driver computes it; extensible exactly when the
 // input was, with the input's mask from 3 channels on and the pair's mask
@@ -277,20 +266,20 @@ TEST_F(Render, EveryLayoutKeepsItsFormat) {
         const char* options;
         int stereoOutput;
     } cases[] = {
-        {"8-bit mono", layoutOf(E::Pcm, 8, 8, 1, 0, false), "", 1},
-        {"8-bit stereo", layoutOf(E::Pcm, 8, 8, 2, 0, false), "", 1},
-        {"16-bit stereo extensible", layoutOf(E::Pcm, 16, 16, 2, 3, true), "", 1},
-        {"16-bit mono extensible, mono out", layoutOf(E::Pcm, 16, 16, 1, 4, true), "--mono-out", 0},
-        {"24-bit stereo", layoutOf(E::Pcm, 24, 24, 2, 0, false), "", 1},
-        {"24-bit mono extensible", layoutOf(E::Pcm, 24, 24, 1, 4, true), "", 1},
-        {"20 valid bits in 24", layoutOf(E::Pcm, 24, 20, 2, 3, true), "", 1},
-        {"32-bit mono", layoutOf(E::Pcm, 32, 32, 1, 0, false), "", 1},
-        {"24 valid bits in 32", layoutOf(E::Pcm, 32, 24, 2, 3, true), "", 1},
-        {"float extensible stereo", layoutOf(E::Float, 32, 32, 2, 3, true), "", 1},
-        {"5.1 24-bit", layoutOf(E::Pcm, 24, 24, 6, surround51, true), "--mono-out", 1},
-        {"quad 16-bit", layoutOf(E::Pcm, 16, 16, 4, quad, true), "", 1},
-        {"3 channels float, no mask", layoutOf(E::Float, 32, 32, 3, 0, false), "", 1},
-        {"8 channels 8-bit", layoutOf(E::Pcm, 8, 8, 8, 0xFF, true), "", 1},
+        {"8-bit mono", SampleLayout{E::Pcm, 8, 8, 1, 0, false}, "", 1},
+        {"8-bit stereo", SampleLayout{E::Pcm, 8, 8, 2, 0, false}, "", 1},
+        {"16-bit stereo extensible", SampleLayout{E::Pcm, 16, 16, 2, 3, true}, "", 1},
+        {"16-bit mono extensible, mono out", SampleLayout{E::Pcm, 16, 16, 1, 4, true}, "--mono-out", 0},
+        {"24-bit stereo", SampleLayout{E::Pcm, 24, 24, 2, 0, false}, "", 1},
+        {"24-bit mono extensible", SampleLayout{E::Pcm, 24, 24, 1, 4, true}, "", 1},
+        {"20 valid bits in 24", SampleLayout{E::Pcm, 24, 20, 2, 3, true}, "", 1},
+        {"32-bit mono", SampleLayout{E::Pcm, 32, 32, 1, 0, false}, "", 1},
+        {"24 valid bits in 32", SampleLayout{E::Pcm, 32, 24, 2, 3, true}, "", 1},
+        {"float extensible stereo", SampleLayout{E::Float, 32, 32, 2, 3, true}, "", 1},
+        {"5.1 24-bit", SampleLayout{E::Pcm, 24, 24, 6, surround51, true}, "--mono-out", 1},
+        {"quad 16-bit", SampleLayout{E::Pcm, 16, 16, 4, quad, true}, "", 1},
+        {"3 channels float, no mask", SampleLayout{E::Float, 32, 32, 3, 0, false}, "", 1},
+        {"8 channels 8-bit", SampleLayout{E::Pcm, 8, 8, 8, 0xFF, true}, "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,7 +475,7 @@ TEST_F(Render, SavesAndLoadsSettings) {
 // OUT's extension names the file type; the input's bits are kept where the
 // type holds them, and refused where it cannot.
 TEST_F(Render, WritesTheTypeTheExtensionNames) {
-    const SampleLayout pcm24 = layoutOf(SampleEncoding::Pcm, 24, 24, 2, 0, false);
+    const SampleLayout pcm24 = SampleLayout{SampleEncoding::Pcm, 24, 24, 2, 0, false};
     const std::vector<uint8_t> audio = layoutSamples(pcm24, 2000, 5);
     writeText(path("in24.wav"), layoutWav(pcm24, 22050, audio));
     const std::string wav = "'" + path("in24.wav") + "' -q --set decayTenths=3";

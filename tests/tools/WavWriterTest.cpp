@@ -50,17 +50,6 @@ LONG RunUntilDone(IGraphBuilder* graph, DWORD timeoutMs) {
     return result;
 }
 
-SampleLayout Layout(SampleEncoding encoding, int bits, int valid, int channels, uint32_t mask, bool extensible) {
-    SampleLayout l;
-    l.encoding = encoding;
-    l.containerBits = bits;
-    l.validBits = valid;
-    l.channels = channels;
-    l.channelMask = mask;
-    l.extensible = extensible;
-    return l;
-}
-
 // The media type a parser gives for samples of the layout.
 CMediaType TypeOf(const SampleLayout& l, DWORD rate) {
     const WORD tag = l.encoding == SampleEncoding::Float ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
@@ -125,7 +114,7 @@ protected:
 // same audio is the same bytes) and exactly what arrived, padded to a word.
 TEST_F(WavWriterTest, WritesWhatArrivesInTheConnectedFormat) {
     using E = SampleEncoding;
-    const SampleLayout floatStereo = Layout(E::Float, 32, 32, 2, 0, false);
+    const SampleLayout floatStereo = SampleLayout{E::Float, 32, 32, 2, 0, false};
     struct Case {
         const char* name;
         SampleLayout type;
@@ -133,16 +122,16 @@ TEST_F(WavWriterTest, WritesWhatArrivesInTheConnectedFormat) {
         DWORD rate;
         size_t bytes;
     } cases[] = {
-        {"16-bit mono", Layout(E::Pcm, 16, 16, 1, 0, false), nullptr, 22050, 22050 * 2 + 6},
-        {"16-bit stereo", Layout(E::Pcm, 16, 16, 2, 0, false), nullptr, 44100, 44100 * 4},
+        {"16-bit mono", SampleLayout{E::Pcm, 16, 16, 1, 0, false}, nullptr, 22050, 22050 * 2 + 6},
+        {"16-bit stereo", SampleLayout{E::Pcm, 16, 16, 2, 0, false}, nullptr, 44100, 44100 * 4},
         {"float stereo", floatStereo, nullptr, 48000, 48000 * 8 + 8},
-        {"extensible float mono", Layout(E::Float, 32, 32, 1, 4, true), nullptr, 8000, 8000 * 4},
-        {"8-bit mono, odd", Layout(E::Pcm, 8, 8, 1, 0, false), nullptr, 11025, 11025},
-        {"24-bit stereo", Layout(E::Pcm, 24, 24, 2, 0, false), nullptr, 44100, 44100 * 6},
-        {"24 valid bits in 32", Layout(E::Pcm, 32, 24, 2, 3, true), nullptr, 96000, 9600 * 8},
-        {"5.1 24-bit", Layout(E::Pcm, 24, 24, 6, 0x3F, true), nullptr, 48000, 4800 * 18},
-        {"a plain file of an extensible type", Layout(E::Float, 32, 32, 2, 3, true), &floatStereo, 44100, 8000},
-        {"nothing at all", Layout(E::Pcm, 16, 16, 2, 0, false), nullptr, 44100, 0},
+        {"extensible float mono", SampleLayout{E::Float, 32, 32, 1, 4, true}, nullptr, 8000, 8000 * 4},
+        {"8-bit mono, odd", SampleLayout{E::Pcm, 8, 8, 1, 0, false}, nullptr, 11025, 11025},
+        {"24-bit stereo", SampleLayout{E::Pcm, 24, 24, 2, 0, false}, nullptr, 44100, 44100 * 6},
+        {"24 valid bits in 32", SampleLayout{E::Pcm, 32, 24, 2, 3, true}, nullptr, 96000, 9600 * 8},
+        {"5.1 24-bit", SampleLayout{E::Pcm, 24, 24, 6, 0x3F, true}, nullptr, 48000, 4800 * 18},
+        {"a plain file of an extensible type", SampleLayout{E::Float, 32, 32, 2, 3, true}, &floatStereo, 44100, 8000},
+        {"nothing at all", SampleLayout{E::Pcm, 16, 16, 2, 0, false}, nullptr, 44100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +164,8 @@ TEST_F(WavWriterTest, TakesTheLayoutsTheReverbTakes) {
     auto writer = ComPtr<CWavWriter>::adopt(CWavWriter::Create());
     CMediaType video = MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 16);
     video.SetType(&MEDIATYPE_Video);
-    CMediaType badMask = TypeOf(Layout(E::Pcm, 16, 16, 2, 0x7, true), 44100);
-    CMediaType tooManyValid = TypeOf(Layout(E::Pcm, 16, 16, 2, 3, true), 44100);
+    CMediaType badMask = TypeOf(SampleLayout{E::Pcm, 16, 16, 2, 0x7, true}, 44100);
+    CMediaType tooManyValid = TypeOf(SampleLayout{E::Pcm, 16, 16, 2, 3, true}, 44100);
     reinterpret_cast<WAVEFORMATEXTENSIBLE*>(tooManyValid.Format())->Samples.wValidBitsPerSample = 20;
     CMediaType adpcm = MakeAudioType(WAVE_FORMAT_PCM, 1, 44100, 4);
     reinterpret_cast<WAVEFORMATEX*>(adpcm.Format())->wFormatTag = WAVE_FORMAT_ADPCM;
@@ -190,8 +179,8 @@ TEST_F(WavWriterTest, TakesTheLayoutsTheReverbTakes) {
         {"8-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 8), true},
         {"24-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 2, 44100, 24), true},
         {"32-bit PCM", MakeAudioType(WAVE_FORMAT_PCM, 1, 44100, 32), true},
-        {"24 valid bits in 32", TypeOf(Layout(E::Pcm, 32, 24, 2, 3, true), 44100), true},
-        {"7.1", TypeOf(Layout(E::Pcm, 16, 16, 8, 0x63F, true), 48000), true},
+        {"24 valid bits in 32", TypeOf(SampleLayout{E::Pcm, 32, 24, 2, 3, true}, 44100), true},
+        {"7.1", TypeOf(SampleLayout{E::Pcm, 16, 16, 8, 0x63F, true}, 48000), true},
         {"64-bit float", MakeAudioType(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 64), false},
         {"9 channels", MakeAudioType(WAVE_FORMAT_PCM, 9, 44100, 16), false},
         {"a mask of 3 speakers for 2 channels", badMask, false},
@@ -205,7 +194,7 @@ TEST_F(WavWriterTest, TakesTheLayoutsTheReverbTakes) {
         EXPECT_EQ(c.accepted, pin->QueryAccept(&c.type) == S_OK);
     }
     // A layout named for the file takes only types of the same samples.
-    ASSERT_HR(S_OK, writer->SetFileLayout(Layout(E::Pcm, 24, 24, 2, 0, false)));
+    ASSERT_HR(S_OK, writer->SetFileLayout(SampleLayout{E::Pcm, 24, 24, 2, 0, false}));
     EXPECT_EQ(S_OK, pin->QueryAccept(&cases[3].type));
     EXPECT_NE(S_OK, pin->QueryAccept(&cases[0].type));
 }
