@@ -27,12 +27,7 @@ void check(bool ok) {
 }
 
 void checkHeaderReader(const uint8_t* data, size_t size) {
-    const ReadAt read = [&](uint64_t offset, void* buffer, size_t bytes) -> size_t {
-        if (offset >= size) return 0;
-        const size_t n = bytes < size - offset ? bytes : static_cast<size_t>(size - offset);
-        std::memcpy(buffer, data + offset, n);
-        return n;
-    };
+    const ReadAt read = memoryReader(data, size);
     WavLayout layout;
     std::string error;
     if (!readWavLayout(read, size, layout, error)) {

@@ -83,27 +83,19 @@ Rendered Render(Form form, const std::wstring& input, const GraphCase& c) {
         EXPECT_HR(S_OK, writer->SetFileName(output.c_str(), nullptr));
     }
 
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IBaseFilter> source, parser;
-    EXPECT_HR(S_OK, CreateGraph(graph));
-    EXPECT_HR(S_OK, AddFileSource(graph.get(), input.c_str(), source));
-    EXPECT_HR(S_OK, AddWaveParser(graph.get(), parser));
-    EXPECT_HR(S_OK, AddFilter(graph.get(), reverb.get(), L"Reverb"));
-    EXPECT_HR(S_OK, AddFilter(graph.get(), sink.get(), L"Sink"));
-    EXPECT_HR(S_OK, ConnectFilters(graph.get(), source.get(), parser.get()));
-    EXPECT_HR(S_OK, ConnectFilters(graph.get(), parser.get(), reverb.get()));
-    EXPECT_HR(S_OK, ConnectFilters(graph.get(), reverb.get(), sink.get()));
+    WavGraph g;
+    EXPECT_HR(S_OK, g.Build(input.c_str(), reverb.get(), sink.get()));
     AM_MEDIA_TYPE type{};
     if (SUCCEEDED(PinOf(sink.get(), PINDIR_INPUT)->ConnectionMediaType(&type))) {
         MediaTypeLayout(type, &result.layout);
         FreeMediaType(type);
     }
     LONG code = 0;
-    EXPECT_HR(S_OK, RunOffline(graph.get(), 60000, &code));
+    EXPECT_HR(S_OK, RunOffline(g.graph.get(), 60000, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     DisconnectAll(reverb.get());
-    DisconnectAll(parser.get());
-    DisconnectAll(source.get());
+    if (g.parser) DisconnectAll(g.parser.get());
+    if (g.source) DisconnectAll(g.source.get());
 
     if (testSink) {
         result.audio = testSink->AllBytes();

@@ -85,21 +85,13 @@ TEST_P(FormatGraphTest, FileThroughTheReverbEqualsTheDriver) {
     auto sink = ComPtr<CTestSink>::adopt(CTestSink::Create());
     SampleLayout in, out;
     {
-        ComPtr<IGraphBuilder> graph;
-        ASSERT_HR(S_OK, CreateGraph(graph));
-        ComPtr<IBaseFilter> source, parser;
-        ASSERT_HR(S_OK, AddFileSource(graph.get(), path.c_str(), source));
-        ASSERT_HR(S_OK, AddWaveParser(graph.get(), parser));
-        ASSERT_HR(S_OK, AddFilter(graph.get(), reverbBase.get(), L"Reverb"));
-        ASSERT_HR(S_OK, AddFilter(graph.get(), sink.get(), L"Sink"));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), source.get(), parser.get()));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), parser.get(), reverbBase.get()));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), reverbBase.get(), sink.get()));
+        WavGraph g;
+        ASSERT_HR(S_OK, g.Build(path.c_str(), reverbBase.get(), sink.get()));
         ASSERT_TRUE(MediaTypeLayout(reverb->InputPin()->CurrentMediaType(), &in));
         ASSERT_TRUE(MediaTypeLayout(sink->InputPin()->CurrentMediaType(), &out));
 
         LONG code = 0;
-        ASSERT_HR(S_OK, RunOffline(graph.get(), 60000, &code));
+        ASSERT_HR(S_OK, RunOffline(g.graph.get(), 60000, &code));
         EXPECT_EQ(EC_COMPLETE, code);
     }
     DeleteFileW(path.c_str());

@@ -35,20 +35,12 @@ TEST_P(WavGraphTest, FileThroughTheReverbEqualsTheEngine) {
     auto sink = ComPtr<CTestSink>::adopt(CTestSink::Create());
     WORD sinkTag = 0;
     {
-        ComPtr<IGraphBuilder> graph;
-        ASSERT_HR(S_OK, CreateGraph(graph));
-        ComPtr<IBaseFilter> source, parser;
-        ASSERT_HR(S_OK, AddFileSource(graph.get(), path.c_str(), source));
-        ASSERT_HR(S_OK, AddWaveParser(graph.get(), parser));
-        ASSERT_HR(S_OK, AddFilter(graph.get(), reverbBase.get(), L"Reverb"));
-        ASSERT_HR(S_OK, AddFilter(graph.get(), sink.get(), L"Sink"));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), source.get(), parser.get()));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), parser.get(), reverbBase.get()));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), reverbBase.get(), sink.get()));
+        WavGraph g;
+        ASSERT_HR(S_OK, g.Build(path.c_str(), reverbBase.get(), sink.get()));
         sinkTag = WaveFormat(sink->InputPin()->CurrentMediaType())->wFormatTag;
 
         LONG code = 0;
-        ASSERT_HR(S_OK, RunOffline(graph.get(), 60000, &code));
+        ASSERT_HR(S_OK, RunOffline(g.graph.get(), 60000, &code));
         EXPECT_EQ(EC_COMPLETE, code);
     }
     DeleteFileW(path.c_str());
@@ -98,21 +90,14 @@ TEST_F(FilterTest, StopsCleanlyAfterCompletionWithThePlatformRenderer) {
         ReverbFilter* reverb = nullptr;
         ComPtr<IBaseFilter> reverbBase = CreateReverb(&reverb);
         reverb->SetParameter(ALL_PARAMS, &shortTail);
-        ComPtr<IGraphBuilder> graph;
-        ASSERT_HR(S_OK, CreateGraph(graph));
-        ComPtr<IBaseFilter> source, parser, renderer;
-        ASSERT_HR(S_OK, AddFileSource(graph.get(), path.c_str(), source));
-        ASSERT_HR(S_OK, AddWaveParser(graph.get(), parser));
+        ComPtr<IBaseFilter> renderer;
         ASSERT_HR(S_OK, CoCreateInstance(nullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          renderer.putVoid()));
-        ASSERT_HR(S_OK, AddFilter(graph.get(), reverbBase.get(), L"Reverb"));
-        ASSERT_HR(S_OK, AddFilter(graph.get(), renderer.get(), L"Null Renderer"));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), source.get(), parser.get()));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), parser.get(), reverbBase.get()));
-        ASSERT_HR(S_OK, ConnectFilters(graph.get(), reverbBase.get(), renderer.get()));
+        WavGraph g;
+        ASSERT_HR(S_OK, g.Build(path.c_str(), reverbBase.get(), renderer.get()));
 
         LONG code = 0;
-        Worker run([&] { return RunOffline(graph.get(), 20000, &code); });
+        Worker run([&] { return RunOffline(g.graph.get(), 20000, &code); });
         if (!run.Wait(30000)) {
             run.Abandon();
             FAIL() << "the graph never stopped";

@@ -83,3 +83,15 @@ void DisconnectAll(IBaseFilter* filter) {
         pin->Disconnect();
     }
 }
+
+HRESULT WavGraph::Build(const wchar_t* path, IBaseFilter* effect, IBaseFilter* sink) {
+    HRESULT hr = CreateGraph(graph);
+    if (SUCCEEDED(hr)) hr = AddFileSource(graph.get(), path, source);
+    if (SUCCEEDED(hr)) hr = AddWaveParser(graph.get(), parser);
+    if (SUCCEEDED(hr)) hr = AddFilter(graph.get(), effect, L"Reverb");
+    if (SUCCEEDED(hr)) hr = AddFilter(graph.get(), sink, L"Sink");
+    if (SUCCEEDED(hr)) hr = ConnectFilters(graph.get(), source.get(), parser.get());
+    if (SUCCEEDED(hr)) hr = ConnectFilters(graph.get(), parser.get(), effect);
+    if (SUCCEEDED(hr)) hr = ConnectFilters(graph.get(), effect, sink);
+    return hr;
+}

@@ -26,6 +26,17 @@ HRESULT AddFileSource(IGraphBuilder* graph, const wchar_t* path, ComPtr<IBaseFil
 // The WAVE parser, added to the graph.
 HRESULT AddWaveParser(IGraphBuilder* graph, ComPtr<IBaseFilter>& parser);
 
+// A WAV file into an effect and on into a sink, in a new graph: File Source
+// (Async) -> WAVE parser -> effect -> sink, every filter added and each pair
+// connected. The first failure is returned; what was made is kept in the
+// object either way.
+struct WavGraph {
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> source;
+    ComPtr<IBaseFilter> parser;
+    HRESULT Build(const wchar_t* path, IBaseFilter* effect, IBaseFilter* sink);
+};
+
 // The index-th pin of that direction, or null.
 ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction, int index = 0);
 // Connects the first output of up to the first input of down (directly, no

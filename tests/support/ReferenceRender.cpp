@@ -30,22 +30,15 @@ bool RenderWithFilter(const std::wstring& input, int stereoOutput, std::vector<B
         return false;
     CTestSink* sink = CTestSink::Create();
     auto sinkBase = ComPtr<IBaseFilter>::adopt(sink);
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IBaseFilter> source, parser;
-    bool ok = SUCCEEDED(CreateGraph(graph)) && SUCCEEDED(AddFileSource(graph.get(), input.c_str(), source)) &&
-              SUCCEEDED(AddWaveParser(graph.get(), parser)) &&
-              SUCCEEDED(AddFilter(graph.get(), reverb.get(), L"Reverb")) &&
-              SUCCEEDED(AddFilter(graph.get(), sinkBase.get(), L"Sink")) &&
-              SUCCEEDED(ConnectFilters(graph.get(), source.get(), parser.get())) &&
-              SUCCEEDED(ConnectFilters(graph.get(), parser.get(), reverb.get())) &&
-              SUCCEEDED(ConnectFilters(graph.get(), reverb.get(), sinkBase.get()));
+    WavGraph g;
+    bool ok = SUCCEEDED(g.Build(input.c_str(), reverb.get(), sinkBase.get()));
     if (ok) ok = MediaTypeLayout(sink->InputPin()->CurrentMediaType(), layout);
     LONG code = 0;
-    if (ok) ok = SUCCEEDED(RunOffline(graph.get(), 60000, &code)) && code == EC_COMPLETE;
+    if (ok) ok = SUCCEEDED(RunOffline(g.graph.get(), 60000, &code)) && code == EC_COMPLETE;
     if (ok) *audio = sink->AllBytes();
     DisconnectAll(reverb.get());
-    if (parser) DisconnectAll(parser.get());
-    if (source) DisconnectAll(source.get());
+    if (g.parser) DisconnectAll(g.parser.get());
+    if (g.source) DisconnectAll(g.source.get());
     return ok;
 }
 

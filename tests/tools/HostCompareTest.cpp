@@ -219,12 +219,7 @@ struct Parsed {
 
 Parsed parse(const std::string& bytes) {
     Parsed p;
-    const ReadAt read = [&](uint64_t offset, void* buffer, size_t n) -> size_t {
-        if (offset >= bytes.size()) return 0;
-        n = std::min<size_t>(n, bytes.size() - offset);
-        std::memcpy(buffer, bytes.data() + offset, n);
-        return n;
-    };
+    const ReadAt read = memoryReader(bytes.data(), bytes.size());
     std::string error;
     p.ok = readWavLayout(read, bytes.size(), p.wav, error) && wavAudioProblem(p.wav, &p.layout).empty();
     return p;

@@ -238,12 +238,7 @@ struct ReadWav {
 
 ReadWav readLayoutWav(const std::string& bytes) {
     ReadWav w;
-    const ReadAt read = [&](uint64_t offset, void* buffer, size_t n) -> size_t {
-        if (offset >= bytes.size()) return 0;
-        n = std::min<size_t>(n, bytes.size() - offset);
-        std::memcpy(buffer, bytes.data() + offset, n);
-        return n;
-    };
+    const ReadAt read = memoryReader(bytes.data(), bytes.size());
     std::string error;
     if (!readWavLayout(read, bytes.size(), w.layout, error) || !wavAudioProblem(w.layout, &w.samples).empty())
         return w;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "PrintableText.h"
+#include "WaveFormat.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ std::string fitted(const std::string& s, size_t width) {
 
 std::string summaryLine(const std::string& program, const std::string& output, const SampleLayout& layout,
                         uint32_t rate, uint64_t inputFrames, uint64_t tailFrames, const char (&presetName)[72]) {
-    char bits[32];
-    if (layout.encoding == SampleEncoding::Float)
-        std::snprintf(bits, sizeof bits, "%d-bit float", layout.containerBits);
-    else if (layout.validBits != layout.containerBits)
-        std::snprintf(bits, sizeof bits, "%d/%d-bit", layout.validBits, layout.containerBits);
-    else
-        std::snprintf(bits, sizeof bits, "%d-bit", layout.containerBits);
+    const std::string bits = sampleBitsText(layout);
     const std::string channels = layout.channels == 1   ? "mono"
                                  : layout.channels == 2 ? "stereo"
                                                         : std::to_string(layout.channels) + "-ch";
@@ -60,7 +55,7 @@ std::string summaryLine(const std::string& program, const std::string& output, c
     std::snprintf(figures, sizeof figures, " %lu Hz, %.2f + %.2f s, ", static_cast<unsigned long>(rate),
                   static_cast<double>(inputFrames) / rate, static_cast<double>(tailFrames) / rate);
     const std::string tail =
-        ": " + std::string(bits) + " " + channels + figures + fitted(printableName(presetName), PRESET_COLUMNS);
+        ": " + bits + " " + channels + figures + fitted(printableName(presetName), PRESET_COLUMNS);
     const std::string head = program + ": wrote ";
     const size_t used = columns(head) + columns(tail);
     const size_t room = used < COLUMNS && COLUMNS - used > MIN_NAME_COLUMNS ? COLUMNS - used : MIN_NAME_COLUMNS;

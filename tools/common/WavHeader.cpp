@@ -18,6 +18,16 @@ constexpr uint32_t FORMAT_READ = 40;
 
 }  // namespace
 
+ReadAt memoryReader(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return [bytes, size](uint64_t offset, void* buffer, size_t n) -> size_t {
+        if (offset >= size) return 0;
+        if (n > size - offset) n = static_cast<size_t>(size - offset);
+        std::memcpy(buffer, bytes + offset, n);
+        return n;
+    };
+}
+
 bool readWavLayout(const ReadAt& read, uint64_t fileSize, WavLayout& layout, std::string& error) {
     layout = WavLayout();
     uint8_t riff[12] = {};

@@ -33,6 +33,8 @@ struct WavLayout {
 
 // Reads up to size bytes at offset into buffer; returns how many it read.
 using ReadAt = std::function<size_t(uint64_t offset, void* buffer, size_t size)>;
+// A ReadAt over bytes in memory, which must outlive it.
+ReadAt memoryReader(const void* data, size_t size);
 
 // False with a reason when the file is not a WAV (or RF64) file with a
 // format and a data chunk (the reason then names no file: the caller adds

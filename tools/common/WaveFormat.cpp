@@ -93,7 +93,7 @@ std::string waveLayout(const WaveFormatBlock& f, SampleLayout& layout) {
     return {};
 }
 
-std::string describeLayout(const SampleLayout& l) {
+std::string sampleBitsText(const SampleLayout& l) {
     char bits[48];
     if (l.encoding == SampleEncoding::Float)
         std::snprintf(bits, sizeof bits, "%d-bit float", l.containerBits);
@@ -101,7 +101,11 @@ std::string describeLayout(const SampleLayout& l) {
         std::snprintf(bits, sizeof bits, "%d-bit in %d", l.validBits, l.containerBits);
     else
         std::snprintf(bits, sizeof bits, "%d-bit", l.containerBits);
-    return std::string(bits) + ", " + channelsText(static_cast<unsigned>(l.channels));
+    return bits;
+}
+
+std::string describeLayout(const SampleLayout& l) {
+    return sampleBitsText(l) + ", " + channelsText(static_cast<unsigned>(l.channels));
 }
 
 std::vector<uint8_t> wavHeader(const SampleLayout& l, uint32_t sampleRate, uint64_t dataBytes, WavHeaderForm form) {

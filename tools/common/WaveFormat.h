@@ -38,6 +38,8 @@ std::string waveLayout(const WaveFormatBlock& format, SampleLayout& layout);
 
 // "24-bit, stereo", "32-bit float, 6 channels", "20-bit in 24, mono".
 std::string describeLayout(const SampleLayout& layout);
+// Its samples alone: "24-bit", "20-bit in 24", "32-bit float".
+std::string sampleBitsText(const SampleLayout& layout);
 // The same for any format block: "format tag 0x0002, stereo" and the like.
 std::string describeWaveFormat(const WaveFormatBlock& format);
 
